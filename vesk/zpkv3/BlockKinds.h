@@ -3,7 +3,11 @@
 #include <array>
 #include <string_view>
 
-namespace vesk::zpkv3::blockkind {
+#include "vesk/zpkv3/BlockId.h"
+
+namespace vesk::zpkv3 {
+
+namespace blockkind {
 
 // The four block kinds of the supported family's packages: eight ASCII
 // characters, package code and block code, without terminator.
@@ -18,4 +22,12 @@ constexpr std::size_t length = 8;
 inline constexpr std::array<std::string_view, 4> ostrel2Family = {
     ostrel2ControlPodModel1, ostrel2ControlPodModel2, ostrel2TalvikCpuApp, ostrel2TalvikCpuNet};
 
-}  // namespace vesk::zpkv3::blockkind
+}  // namespace blockkind
+
+// The same kinds as block ids, for comparing with a block's header.
+inline constexpr BlockId CONTROL_POD_MODEL_1_BLOCK = BlockId::fromText(blockkind::ostrel2ControlPodModel1);
+inline constexpr BlockId CONTROL_POD_MODEL_2_BLOCK = BlockId::fromText(blockkind::ostrel2ControlPodModel2);
+inline constexpr BlockId TALVIK_CPUAPP_BLOCK = BlockId::fromText(blockkind::ostrel2TalvikCpuApp);
+inline constexpr BlockId TALVIK_CPUNET_BLOCK = BlockId::fromText(blockkind::ostrel2TalvikCpuNet);
+
+}  // namespace vesk::zpkv3
