@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/CodecHarness.h"
+#include "fixtures/RecordingNotifier.h"
 
 namespace fuzzing {
 
@@ -44,6 +45,41 @@ inline void require(bool condition) {
     if (!condition) {
         std::abort();
     }
+}
+
+// Decodes the stream in its pieces with one codec and whole with another
+// made the same way; both must give the same frames, none above the maximum.
+// The harness that took the pieces stays usable for further input.
+template <typename MakeCodec>
+void requireSplitsAgree(const SplitInput& input, MakeCodec makeCodec,
+                        kelo::test::DecodeHarness& split, std::size_t maximumPayload) {
+    split.feedSplit(input.stream, input.cuts);
+    kelo::test::RecordingNotifier notifier;
+    auto whole = makeCodec();
+    kelo::test::DecodeHarness wholeHarness(*whole, notifier);
+    wholeHarness.feed(input.stream);
+    require(split.frames() == wholeHarness.frames());
+    for (const kelo::test::ReceivedFrame& frame : split.frames()) {
+        require(frame.payload.size() <= maximumPayload);
+    }
+}
+
+// The stream, cut to the maximum, as the payload of one frame comes back
+// whole through a fresh codec, however the frame is cut.
+template <typename MakeCodec>
+void requireRoundTrip(const SplitInput& input, MakeCodec makeCodec, std::size_t maximumPayload) {
+    kelo::test::Bytes payload = input.stream;
+    if (payload.size() > maximumPayload) {
+        payload.resize(maximumPayload);
+    }
+    kelo::test::RecordingNotifier notifier;
+    auto sender = makeCodec();
+    const kelo::test::Bytes wire = kelo::test::encodeFrame(*sender, notifier, 0xF4, payload);
+    auto receiver = makeCodec();
+    kelo::test::DecodeHarness harness(*receiver, notifier);
+    harness.feedSplit(wire, input.cuts);
+    require(harness.frames().size() == 1);
+    require(harness.frames()[0] == (kelo::test::ReceivedFrame{0xF4, payload}));
 }
 
 }  // namespace fuzzing

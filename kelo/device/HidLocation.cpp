@@ -15,12 +15,7 @@ bool parseHidLocation(const QString& location, HidLocation& result) {
         qDebug() << "HID detector location information is Invalid";
         return false;
     }
-    if (!readUint16(fields.at(1), 16, result.vendorId)) {
-        qDebug() << "Cannot convert VID string to quint16.";
-        return false;
-    }
-    if (!readUint16(fields.at(2), 16, result.productId)) {
-        qDebug() << "Cannot convert PID string to quint16.";
+    if (!readVendorAndProduct(fields, 1, result.vendorId, result.productId)) {
         return false;
     }
     result.path = fields.at(3);

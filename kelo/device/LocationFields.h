@@ -15,4 +15,9 @@ QStringList locationFields(const QString& location);
 // conversion rejects and for larger values.
 bool readUint16(const QString& text, int base, quint16& value);
 
+// Fields at index and index + 1 as hexadecimal vendor and product ids; logs
+// "Cannot convert VID string to quint16." or the PID text on failure.
+bool readVendorAndProduct(const QStringList& fields, int index, quint16& vendorId,
+                          quint16& productId);
+
 }  // namespace kelo

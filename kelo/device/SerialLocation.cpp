@@ -15,12 +15,7 @@ bool parseSerialLocation(const QString& location, SerialLocation& result) {
         qDebug() << "Serial detector location information is Invalid";
         return false;
     }
-    if (!readUint16(fields.at(1), 16, result.vendorId)) {
-        qDebug() << "Cannot convert VID string to quint16.";
-        return false;
-    }
-    if (!readUint16(fields.at(2), 16, result.productId)) {
-        qDebug() << "Cannot convert PID string to quint16.";
+    if (!readVendorAndProduct(fields, 1, result.vendorId, result.productId)) {
         return false;
     }
     result.firstText = fields.at(3);

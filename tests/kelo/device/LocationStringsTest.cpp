@@ -18,6 +18,19 @@ struct Rejection {
     const char* message;
 };
 
+// Each location is rejected with exactly its debug line, or with none.
+template <typename Record, std::size_t N>
+void expectRejected(bool (*parse)(const QString&, Record&), const Rejection (&cases)[N]) {
+    for (const Rejection& c : cases) {
+        LogCapture log;
+        Record record;
+        EXPECT_FALSE(parse(QString::fromLatin1(c.location), record)) << c.location;
+        const QStringList expected =
+            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
+        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
+    }
+}
+
 TEST(HidLocationTest, ReadsIdsWithOrWithoutHexPrefix) {
     for (const char* text : {"HID::0x0001::0x10a7::\\\\?\\hid#vid_0001", "HID::0001::10A7::\\\\?\\hid#vid_0001"}) {
         LogCapture log;
@@ -49,14 +62,7 @@ TEST(HidLocationTest, RejectsWithItsDebugLine) {
         {"TNLV3::1::OUT::0::HID::0x0001::0x10a7::P", ""},
         {"", ""},
     };
-    for (const Rejection& c : cases) {
-        LogCapture log;
-        HidLocation location;
-        EXPECT_FALSE(parseHidLocation(QString::fromLatin1(c.location), location)) << c.location;
-        const QStringList expected =
-            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
-        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
-    }
+    expectRejected(parseHidLocation, cases);
 }
 
 TEST(HidLocationTest, BuiltLocationsUseFourLowerCaseDigitsAndParseBack) {
@@ -116,14 +122,7 @@ TEST(TunnelLocationTest, RejectsWithItsDebugLine) {
         {"tnlv3::1::OUT::0::X", ""},
         {"HID::0x0001::0x10a7::P", ""},
     };
-    for (const Rejection& c : cases) {
-        LogCapture log;
-        TunnelLocation location;
-        EXPECT_FALSE(parseTunnelLocation(QString::fromLatin1(c.location), location)) << c.location;
-        const QStringList expected =
-            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
-        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
-    }
+    expectRejected(parseTunnelLocation, cases);
 }
 
 TEST(TcpClientLocationTest, ReadsAddressAndPort) {
@@ -144,14 +143,7 @@ TEST(TcpClientLocationTest, RejectsWithItsDebugLine) {
         {"TCP_CLIENT::1.2.3.4", "TCP location information is Invalid"},
         {"TCP::1.2.3.4::80", ""},
     };
-    for (const Rejection& c : cases) {
-        LogCapture log;
-        TcpClientLocation location;
-        EXPECT_FALSE(parseTcpClientLocation(QString::fromLatin1(c.location), location)) << c.location;
-        const QStringList expected =
-            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
-        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
-    }
+    expectRejected(parseTcpClientLocation, cases);
 }
 
 TEST(SerialLocationTest, ReadsIdsAndTexts) {
@@ -170,14 +162,7 @@ TEST(SerialLocationTest, RejectsWithItsDebugLine) {
         {"SRL::1::10000::a::b", "Cannot convert PID string to quint16."},
         {"HID::1::2::3::4", ""},
     };
-    for (const Rejection& c : cases) {
-        LogCapture log;
-        SerialLocation location;
-        EXPECT_FALSE(parseSerialLocation(QString::fromLatin1(c.location), location)) << c.location;
-        const QStringList expected =
-            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
-        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
-    }
+    expectRejected(parseSerialLocation, cases);
 }
 
 TEST(McM2mLocationTest, ReadsUuidTextAndPort) {
@@ -198,14 +183,7 @@ TEST(McM2mLocationTest, ChecksTheFieldCountBeforeTheKeyword) {
         {"MC_M2M::{67c8770b-44f1-410a-ab9a-f9b5446f13ee}::t::70000",
          "Cannot convert port number string to quint16."},
     };
-    for (const Rejection& c : cases) {
-        LogCapture log;
-        McM2mLocation location;
-        EXPECT_FALSE(parseMcM2mLocation(QString::fromLatin1(c.location), location)) << c.location;
-        const QStringList expected =
-            *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList{};
-        EXPECT_EQ(log.texts(QtDebugMsg), expected) << c.location;
-    }
+    expectRejected(parseMcM2mLocation, cases);
 }
 
 }  // namespace
