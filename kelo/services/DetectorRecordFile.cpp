@@ -1,0 +1,212 @@
+// The detector record file is a UTF-8 JSON array of records:
+//
+//   [
+//       {
+//           "detectorType": "korvex900",
+//           "serialNumber": "A1",
+//           "userVerificationCode": "12"
+//       }
+//   ]
+//
+// written indented by four blanks, members in key order, with a line break
+// after the closing bracket. All three members are strings; the code is its
+// decimal digits ("100000" for a Talvik sub-system). The module-list form
+// holds "detectorType" and "modules", an array of module objects.
+//
+// Reading takes the bytes up to the first zero byte and accepts any valid JSON.
+// A document without a top-level array holds no records.
+
+#include "kelo/services/DetectorRecordFile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace kelo {
+
+namespace {
+
+const QString serialNumberKey = QStringLiteral("serialNumber");
+const QString detectorTypeKey = QStringLiteral("detectorType");
+const QString userVerificationCodeKey = QStringLiteral("userVerificationCode");
+const QString modulesKey = QStringLiteral("modules");
+
+// Backups are named path.bak, then path.1.bak, path.2.bak and so on, so that
+// an earlier backup is never overwritten.
+constexpr int maximumBackups = 100;
+
+enum class FileState { Missing, Unreadable, Read };
+
+struct FileContents {
+    FileState state;
+    QByteArray bytes;
+};
+
+FileContents readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {FileState::Missing, {}};
+    if (!file.open(QIODevice::ReadOnly)) return {FileState::Unreadable, {}};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {FileState::Unreadable, {}};
+    return {FileState::Read, bytes};
+}
+
+QJsonDocument parseRecords(const QByteArray& bytes) {
+    const int end = bytes.indexOf('\0');
+    const QByteArray text = end < 0 ? bytes : bytes.left(end);
+    return QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8());
+}
+
+// Nothing worth keeping: an empty file, or one of blanks and zero bytes only.
+bool holdsNothing(QByteArray bytes) {
+    bytes.replace('\0', QByteArray());
+    return bytes.trimmed().isEmpty();
+}
+
+// Replaces the file in one step: the bytes go to a temporary file beside it,
+// which is renamed over it only when everything was written. The write and an
+// explicit flush are checked before the commit: a write error that only shows
+// while the commit flushes its buffer (a full disk) does not stop QSaveFile
+// from renaming the cut-short temporary file over the old one.
+bool saveAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        if (file.write(bytes) != bytes.size() || !file.flush()) file.cancelWriting();
+        if (file.commit()) return true;
+    }
+    qWarning() << "Could not write file" << path << file.errorString();
+    return false;
+}
+
+bool keepBackup(const QString& path, const QByteArray& bytes) {
+    for (int number = 0; number < maximumBackups; ++number) {
+        const QString name =
+            number == 0 ? path + QStringLiteral(".bak")
+                        : path + QLatin1Char('.') + QString::number(number) + QStringLiteral(".bak");
+        if (QFile::exists(name)) {
+            QFile existing(name);
+            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
+            continue;
+        }
+        if (!saveAtomically(name, bytes)) return false;
+        qWarning() << "Record file" << path << "holds no record list, its content is kept in" << name;
+        return true;
+    }
+    qWarning() << "No free backup name for record file" << path;
+    return false;
+}
+
+// The records a writer starts from; empty when the file must be left as it is.
+// A file that exists but cannot be read is not replaced by a file that would
+// hold only the new record, and the content of a file that is not a record
+// list is kept beside it before it is replaced.
+std::optional<QJsonArray> recordsToRewrite(const QString& path) {
+    const FileContents contents = readWholeFile(path);
+    if (contents.state == FileState::Missing) return QJsonArray();
+    if (contents.state == FileState::Unreadable) {
+        qWarning() << "Record file" << path << "cannot be read, left unchanged";
+        return std::nullopt;
+    }
+    const QJsonDocument document = parseRecords(contents.bytes);
+    if (document.isArray()) return document.array();
+    if (!holdsNothing(contents.bytes) && !keepBackup(path, contents.bytes)) return std::nullopt;
+    return QJsonArray();
+}
+
+void saveRecords(const QString& path, const QJsonArray& records) {
+    saveAtomically(path, QJsonDocument(records).toJson(QJsonDocument::Indented));
+}
+
+// Whether a module-list record describes the detector whose first module is given.
+bool describesDetector(const QJsonValue& record, const ModuleIdentityRecord& firstModule) {
+    const QJsonArray modules = record.toObject().value(modulesKey).toArray();
+    if (modules.isEmpty()) return false;
+    const QJsonObject entry = modules.first().toObject();
+    if (firstModule.serialNumber &&
+        entry.value(serialNumberKey) == QJsonValue(*firstModule.serialNumber)) {
+        return true;
+    }
+    return firstModule.userVerificationCode &&
+           entry.value(userVerificationCodeKey) ==
+               QJsonValue(QString::number(*firstModule.userVerificationCode));
+}
+
+}  // namespace
+
+QString readDetectorRecord(const QString& path, const QString& serialNumber) {
+    const FileContents contents = readWholeFile(path);
+    if (contents.state == FileState::Missing) {
+        qDebug() << "File" << path << "does not exist";
+        return {};
+    }
+    if (contents.state == FileState::Unreadable) {
+        qDebug().noquote() << QStringLiteral("No read access to file ") + path;
+        return {};
+    }
+
+    const QJsonDocument document = parseRecords(contents.bytes);
+    if (!document.isArray()) qDebug() << "Invalid record file format";
+    const QJsonArray records = document.array();
+    for (const QJsonValue& element : records) {
+        if (!element.isObject()) qDebug() << "Invalid record file format";
+        const QJsonObject record = element.toObject();
+        if (record.value(serialNumberKey).toString() == serialNumber) {
+            return record.value(detectorTypeKey).toString();
+        }
+    }
+    return {};
+}
+
+void writeDetectorRecord(const QString& path, const QString& serialNumber,
+                         const QString& userVerificationCode, const QString& detectorTypeName) {
+    std::optional<QJsonArray> records = recordsToRewrite(path);
+    if (!records) return;
+
+    // Only a string member equals the serial number; a number never does.
+    const QJsonValue wanted(serialNumber);
+    for (int index = 0; index < records->size(); ++index) {
+        const QJsonValue element = records->at(index);
+        if (!element.isObject()) continue;
+        QJsonObject record = element.toObject();
+        if (record.value(serialNumberKey) != wanted) continue;
+        record.insert(detectorTypeKey, detectorTypeName);
+        record.insert(userVerificationCodeKey, userVerificationCode);
+        records->replace(index, record);
+        saveRecords(path, *records);
+        return;
+    }
+    records->append(QJsonObject{{serialNumberKey, serialNumber},
+                                {detectorTypeKey, detectorTypeName},
+                                {userVerificationCodeKey, userVerificationCode}});
+    saveRecords(path, *records);
+}
+
+void writeDetectorModulesRecord(const QString& path, const QString& detectorTypeName,
+                                const QVector<ModuleIdentityRecord>& modules) {
+    if (modules.isEmpty()) return;
+    std::optional<QJsonArray> records = recordsToRewrite(path);
+    if (!records) return;
+
+    QJsonArray moduleObjects;
+    for (const ModuleIdentityRecord& module : modules) {
+        moduleObjects.append(componentIdentityToJson(module));
+    }
+    const QJsonObject newRecord{{detectorTypeKey, detectorTypeName}, {modulesKey, moduleObjects}};
+
+    for (int index = 0; index < records->size(); ++index) {
+        if (!describesDetector(records->at(index), modules.first())) continue;
+        records->replace(index, newRecord);
+        saveRecords(path, *records);
+        return;
+    }
+    records->append(newRecord);
+    saveRecords(path, *records);
+}
+
+}  // namespace kelo
