@@ -39,15 +39,12 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<Metadat
             const vesk::zpkv3::BlockReader<MetadataHeader> reader(block, generator, blockKey_);
             readBlockToEnd(reader.source);
             const std::uint32_t mask = reader.header ? reader.header->hardwareVersionMask : 0;
-            for (int hardwareVersion = 0; hardwareVersion < 32; ++hardwareVersion) {
-                if ((mask & (std::uint32_t(1) << hardwareVersion)) == 0) continue;
-                qDebug() << "Adding block" << blockIndex << "from" << path << "which supports HW version"
-                         << hardwareVersion;
+            forEachSupportedHardwareVersion(mask, blockIndex, path, [&](int hardwareVersion) {
                 const MetadataHeader& header = reader.header.value();
                 files.push_back(std::make_unique<HcuFirmwareCatalogFile<MetadataHeader>>(
                     blockIndex, detectorType_, Version(header.versionMajor, header.versionMinor, header.versionPatch),
                     hardwareVersion, header, path));
-            }
+            });
         } catch (const std::bad_optional_access& error) {
             qWarning("Failed to create metadata header: %s", error.what());
         } catch (const std::exception& error) {

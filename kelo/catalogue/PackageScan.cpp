@@ -57,4 +57,13 @@ void forEachBlockOfKind(const vesk::zpkv3::ZpkFile& package, const vesk::zpkv3::
     }
 }
 
+void forEachSupportedHardwareVersion(std::uint32_t mask, int blockIndex, const QString& path,
+                                     const std::function<void(int hardwareVersion)>& add) {
+    for (int hardwareVersion = 0; hardwareVersion < 32; ++hardwareVersion) {
+        if ((mask & (std::uint32_t(1) << hardwareVersion)) == 0) continue;
+        qDebug() << "Adding block" << blockIndex << "from" << path << "which supports HW version" << hardwareVersion;
+        add(hardwareVersion);
+    }
+}
+
 }  // namespace kelo

@@ -37,4 +37,10 @@ using BlockVisitor = std::function<void(const std::shared_ptr<vesk::zpkv3::ZpkBl
 void forEachBlockOfKind(const vesk::zpkv3::ZpkFile& package, const vesk::zpkv3::BlockId& kind, const QString& path,
                         const BlockVisitor& visit);
 
+// Calls add(hardwareVersion) for each bit set in the hardware-version mask of
+// the block at blockIndex, from bit 0 to bit 31, each after the debug line
+// that names the block, the package and the hardware version.
+void forEachSupportedHardwareVersion(std::uint32_t mask, int blockIndex, const QString& path,
+                                     const std::function<void(int hardwareVersion)>& add);
+
 }  // namespace kelo

@@ -50,14 +50,11 @@ std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, c
     readTalvikHeaders<vesk::zpkv3::TalvikCpuAppMetadataHeader>(
         path, tag, key, "Misconfiguration to handle Talvik CPUAPP firmware",
         [&](int blockIndex, const vesk::zpkv3::TalvikCpuAppMetadataHeader& header) {
-            for (int hardwareVersion = 0; hardwareVersion < 32; ++hardwareVersion) {
-                if ((header.hardwareVersionMask & (std::uint32_t(1) << hardwareVersion)) == 0) continue;
-                qDebug() << "Adding block" << blockIndex << "from" << path << "which supports HW version"
-                         << hardwareVersion;
+            forEachSupportedHardwareVersion(header.hardwareVersionMask, blockIndex, path, [&](int hardwareVersion) {
                 records.push_back({blockIndex, header.imageId,
                                    Version(header.versionMajor, header.versionMinor, header.versionPatch),
                                    std::uint32_t(header.pairingValue), hardwareVersion});
-            }
+            });
         });
     return records;
 }

@@ -24,31 +24,6 @@ protected:
                       keyOf(TALVIK_CPUAPP_BLOCK), keyOf(TALVIK_CPUNET_BLOCK));
     }
 
-    static ControlPodHeaderBuilder pod(std::uint32_t mask, std::uint16_t pairing) {
-        ControlPodHeaderBuilder header;
-        header.versionMajor = 1;
-        header.versionMinor = 79;
-        header.versionPatch = 2;
-        header.hardwareVersionMask = mask;
-        header.pairingValue = pairing;
-        return header;
-    }
-    static TalvikCpuAppHeaderBuilder app(std::uint32_t mask, std::uint16_t pairing, std::uint8_t imageSeed = 0x10) {
-        TalvikCpuAppHeaderBuilder header;
-        header.versionMajor = 3;
-        header.versionMinor = 1;
-        header.versionPatch = 0;
-        header.hardwareVersionMask = mask;
-        header.pairingValue = pairing;
-        header.imageId = imageIdFrom(imageSeed);
-        return header;
-    }
-    static TalvikCpuNetHeaderBuilder net(std::uint8_t imageSeed = 0x10) {
-        TalvikCpuNetHeaderBuilder header;
-        header.imageId = imageIdFrom(imageSeed);
-        return header;
-    }
-
     // (control-pod block, control-pod hardware, CPUAPP block, Talvik hardware) of each file.
     static std::vector<std::tuple<int, int, int, int>> listing(
         const std::vector<std::unique_ptr<IFirmwareCatalogFile>>& files) {
@@ -66,7 +41,7 @@ protected:
 
 TEST_F(HcuAndTalvikFirmwareFileParserTest, EveryControlPodFileMeetsEveryTalvikFileOfItsPairingValue) {
     const QString path =
-        write({controlPodBlock(cpm1(), pod(0x3, 0x55)), cpuAppBlock(app(0x6, 0x55)), cpuNetBlock(net())});
+        write({controlPodBlock(cpm1(), pod(0x3, 0x55)), cpuAppBlock(app(0x6, 0x10, 0x55)), cpuNetBlock(net(0x10))});
     const auto files = parser.parse(path);
     EXPECT_EQ(listing(files),
               (std::vector<std::tuple<int, int, int, int>>{{0, 0, 1, 1}, {0, 0, 1, 2}, {0, 1, 1, 1}, {0, 1, 1, 2}}));
@@ -84,7 +59,7 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, EveryControlPodFileMeetsEveryTalvikFi
 
 TEST_F(HcuAndTalvikFirmwareFileParserTest, UnequalPairingValuesGiveNothing) {
     const QString path =
-        write({controlPodBlock(cpm1(), pod(0x3, 0x55)), cpuAppBlock(app(0x6, 0x56)), cpuNetBlock(net())});
+        write({controlPodBlock(cpm1(), pod(0x3, 0x55)), cpuAppBlock(app(0x6, 0x10, 0x56)), cpuNetBlock(net(0x10))});
     EXPECT_TRUE(parser.parse(path).empty());
 }
 
@@ -92,8 +67,8 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, EachControlPodBlockTakesOnlyItsOwnTal
     const QString path = write({
         controlPodBlock(cpm1(), pod(0x1, 0x0A)),
         controlPodBlock(cpm1(), pod(0x1, 0x0B)),
-        cpuAppBlock(app(0x1, 0x0B, 0x20)),
-        cpuAppBlock(app(0x1, 0x0A, 0x10)),
+        cpuAppBlock(app(0x1, 0x20, 0x0B)),
+        cpuAppBlock(app(0x1, 0x10, 0x0A)),
         cpuNetBlock(net(0x10)),
         cpuNetBlock(net(0x20)),
     });
@@ -104,8 +79,8 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, EachModelsParserTakesItsOwnControlPod
     const QString path = write({
         controlPodBlock(cpm1(), pod(0x1, 0x55)),
         controlPodBlock(cpm2(), pod(0x2, 0x55)),
-        cpuAppBlock(app(0x1, 0x55)),
-        cpuNetBlock(net()),
+        cpuAppBlock(app(0x1, 0x10, 0x55)),
+        cpuNetBlock(net(0x10)),
     });
     struct Case {
         int detectorType;
@@ -198,8 +173,8 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, DamagedBlocksGiveNothing) {
     const std::string cpuApp(vesk::zpkv3::blockkind::ostrel2TalvikCpuApp);
     const std::string cpuNet(vesk::zpkv3::blockkind::ostrel2TalvikCpuNet);
     const Bytes podHeader = pod(0x3, 0x55).bytes();
-    const Bytes appHeader = app(0x3, 0x55).bytes();
-    const Bytes netHeader = net().bytes();
+    const Bytes appHeader = app(0x3, 0x10, 0x55).bytes();
+    const Bytes netHeader = net(0x10).bytes();
 
     std::vector<ZpkTestBlock> everyDamage;
     for (const auto& c : cases) {

@@ -40,13 +40,7 @@ TEST_F(HcuFirmwareFileParserTest, OneFilePerSetMaskBit) {
         {"no bit", 0, {}},
     };
     for (const auto& c : cases) {
-        ControlPodHeaderBuilder header;
-        header.versionMajor = 1;
-        header.versionMinor = 79;
-        header.versionPatch = 4;
-        header.hardwareVersionMask = c.mask;
-        header.pairingValue = 0x1234;
-        const QString path = write({controlPodBlock(cpm1(), header)});
+        const QString path = write({controlPodBlock(cpm1(), pod(c.mask, 0x1234))});
         log.clear();
 
         const auto files = parser.parse(path);
@@ -58,8 +52,8 @@ TEST_F(HcuFirmwareFileParserTest, OneFilePerSetMaskBit) {
             EXPECT_EQ(file.blockIndex(), 0) << c.name;
             EXPECT_EQ(file.hardwareVersion(), c.hardwareVersions[i]) << c.name;
             EXPECT_EQ(file.detectorType(), MODEL_1) << c.name;
-            EXPECT_EQ(file.version(), Version(1, 79, 4)) << c.name;
-            EXPECT_EQ(file.componentVersions(), (ComponentVersionMap{{8, Version(1, 79, 4)}})) << c.name;
+            EXPECT_EQ(file.version(), Version(1, 79, 2)) << c.name;
+            EXPECT_EQ(file.componentVersions(), (ComponentVersionMap{{8, Version(1, 79, 2)}})) << c.name;
             EXPECT_EQ(file.filePath(), path) << c.name;
             EXPECT_EQ(file.metadataHeader().hardwareVersionMask, c.mask) << c.name;
             EXPECT_EQ(file.metadataHeader().clientMetadata.pairingValue, 0x1234) << c.name;

@@ -36,6 +36,32 @@ protected:
     // A block kind that has no auth-response generator.
     static constexpr vesk::zpkv3::BlockId UNKNOWN_KIND = vesk::zpkv3::BlockId::fromText("NOSUCHBK");
 
+    // Headers of well-formed images: control pod 1.79.2, Talvik 3.1.0.
+    static ControlPodHeaderBuilder pod(std::uint32_t mask, std::uint16_t pairing) {
+        ControlPodHeaderBuilder header;
+        header.versionMajor = 1;
+        header.versionMinor = 79;
+        header.versionPatch = 2;
+        header.hardwareVersionMask = mask;
+        header.pairingValue = pairing;
+        return header;
+    }
+    static TalvikCpuAppHeaderBuilder app(std::uint32_t mask, std::uint8_t imageSeed, std::uint16_t pairing) {
+        TalvikCpuAppHeaderBuilder header;
+        header.versionMajor = 3;
+        header.versionMinor = 1;
+        header.versionPatch = 0;
+        header.hardwareVersionMask = mask;
+        header.imageId = imageIdFrom(imageSeed);
+        header.pairingValue = pairing;
+        return header;
+    }
+    static TalvikCpuNetHeaderBuilder net(std::uint8_t imageSeed) {
+        TalvikCpuNetHeaderBuilder header;
+        header.imageId = imageIdFrom(imageSeed);
+        return header;
+    }
+
     QString write(const ZpkTestPackage& package, const QString& name = QStringLiteral("package.zpk")) {
         const QString path = directory.filePath(name);
         ZpkPackageWriter::writeFile(package, path);

@@ -14,22 +14,6 @@ protected:
     TalvikFirmwareFileParser parser{MODEL_1, TALVIK_CPUAPP_BLOCK, TALVIK_CPUNET_BLOCK, keyOf(TALVIK_CPUAPP_BLOCK),
                                     keyOf(TALVIK_CPUNET_BLOCK)};
 
-    static TalvikCpuAppHeaderBuilder app(std::uint32_t mask, std::uint8_t imageSeed, std::uint16_t pairing = 7) {
-        TalvikCpuAppHeaderBuilder header;
-        header.versionMajor = 2;
-        header.versionMinor = 5;
-        header.versionPatch = 1;
-        header.hardwareVersionMask = mask;
-        header.imageId = imageIdFrom(imageSeed);
-        header.pairingValue = pairing;
-        return header;
-    }
-    static TalvikCpuNetHeaderBuilder net(std::uint8_t imageSeed) {
-        TalvikCpuNetHeaderBuilder header;
-        header.imageId = imageIdFrom(imageSeed);
-        return header;
-    }
-
     // (CPUAPP index, CPUNET index, hardware version) of each file.
     static std::vector<std::tuple<int, int, int>> listing(
         const std::vector<std::unique_ptr<IFirmwareCatalogFile>>& files) {
@@ -43,12 +27,12 @@ protected:
 };
 
 TEST_F(TalvikFirmwareFileParserTest, EveryHardwareVersionOfAnImageNamesTheSameCpuNetBlock) {
-    const QString path = write({cpuNetBlock(net(0x10)), cpuAppBlock(app(0x6, 0x10))});
+    const QString path = write({cpuNetBlock(net(0x10)), cpuAppBlock(app(0x6, 0x10, 7))});
     const auto files = parser.parse(path);
     EXPECT_EQ(listing(files), (std::vector<std::tuple<int, int, int>>{{1, 0, 1}, {1, 0, 2}}));
     const auto& first = dynamic_cast<const TalvikFirmwareCatalogFile&>(*files.at(0));
-    EXPECT_EQ(first.version(), Version(2, 5, 1));
-    EXPECT_EQ(first.componentVersions(), (ComponentVersionMap{{10, Version(2, 5, 1)}}));
+    EXPECT_EQ(first.version(), Version(3, 1, 0));
+    EXPECT_EQ(first.componentVersions(), (ComponentVersionMap{{10, Version(3, 1, 0)}}));
     EXPECT_EQ(first.detectorType(), MODEL_1);
     EXPECT_EQ(first.pairingValue(), 7u);
     EXPECT_EQ(first.filePath(), path);
@@ -56,7 +40,7 @@ TEST_F(TalvikFirmwareFileParserTest, EveryHardwareVersionOfAnImageNamesTheSameCp
 
 TEST_F(TalvikFirmwareFileParserTest, FirstCpuNetBlockOfTheImageIdWins) {
     const QString path = write({
-        cpuAppBlock(app(0x1, 0x10)),
+        cpuAppBlock(app(0x1, 0x10, 7)),
         controlPodBlock(cpm1(), {}),
         cpuNetBlock(net(0x10)),
         cpuNetBlock(net(0x20)),
@@ -78,8 +62,8 @@ TEST_F(TalvikFirmwareFileParserTest, ImageWithoutItsCpuNetBlockGivesNothing) {
         const char* name;
         std::vector<ZpkTestBlock> blocks;
     } cases[] = {
-        {"other image id", {cpuAppBlock(app(0x1, 0x10)), cpuNetBlock(net(0x20))}},
-        {"no CPUNET block", {cpuAppBlock(app(0x1, 0x10))}},
+        {"other image id", {cpuAppBlock(app(0x1, 0x10, 7)), cpuNetBlock(net(0x20))}},
+        {"no CPUNET block", {cpuAppBlock(app(0x1, 0x10, 7))}},
     };
     for (auto& c : cases) {
         const QString path = write(std::move(c.blocks));
@@ -92,7 +76,7 @@ TEST_F(TalvikFirmwareFileParserTest, ImageWithoutItsCpuNetBlockGivesNothing) {
 }
 
 TEST_F(TalvikFirmwareFileParserTest, MissingGeneratorForEitherKind) {
-    const QString path = write({cpuAppBlock(app(0x1, 0x10)), cpuNetBlock(net(0x10))});
+    const QString path = write({cpuAppBlock(app(0x1, 0x10, 7)), cpuNetBlock(net(0x10))});
     struct Case {
         const char* name;
         vesk::zpkv3::BlockId cpuAppTag;
@@ -114,9 +98,9 @@ TEST_F(TalvikFirmwareFileParserTest, MissingGeneratorForEitherKind) {
 }
 
 TEST_F(TalvikFirmwareFileParserTest, DamagedBlockIsSkippedAndTheOthersStillPair) {
-    TalvikCpuAppHeaderBuilder badCrc = app(0x1, 0x10);
+    TalvikCpuAppHeaderBuilder badCrc = app(0x1, 0x10, 7);
     badCrc.crc = 0;
-    const QString path = write({cpuAppBlock(badCrc), cpuAppBlock(app(0x2, 0x10)), cpuNetBlock(net(0x10))});
+    const QString path = write({cpuAppBlock(badCrc), cpuAppBlock(app(0x2, 0x10, 7)), cpuNetBlock(net(0x10))});
     EXPECT_EQ(listing(parser.parse(path)), (std::vector<std::tuple<int, int, int>>{{1, 2, 1}}));
     EXPECT_EQ(log.count(QStringLiteral("Failed to parse HCU metadata: Header checksum mis-matched.")), 1);
 }
