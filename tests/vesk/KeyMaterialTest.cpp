@@ -20,9 +20,7 @@ namespace {
 using zpkv3::BlockKey;
 namespace blockkind = zpkv3::blockkind;
 
-constexpr std::string_view familyKinds[] = {
-    blockkind::ostrel2ControlPodModel1, blockkind::ostrel2ControlPodModel2,
-    blockkind::ostrel2TalvikCpuApp, blockkind::ostrel2TalvikCpuNet};
+constexpr const auto& familyKinds = blockkind::ostrel2Family;
 constexpr BlockKeySet sets[] = {BlockKeySet::FIRST, BlockKeySet::SECOND};
 
 std::vector<DevicePassword> allPasswords() {

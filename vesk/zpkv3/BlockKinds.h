@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -18,6 +19,10 @@ constexpr std::string_view ostrel2TalvikCpuApp = "OSL2CRA1";      // Talvik appl
 constexpr std::string_view ostrel2TalvikCpuNet = "OSL2CRN1";      // Talvik network-core image
 
 constexpr std::size_t length = 8;
+
+// The four in the order above.
+inline constexpr std::array<std::string_view, 4> ostrel2Family = {
+    ostrel2ControlPodModel1, ostrel2ControlPodModel2, ostrel2TalvikCpuApp, ostrel2TalvikCpuNet};
 
 }  // namespace blockkind
 
