@@ -18,6 +18,7 @@
 #include "vesk/zephon/Dle16EscapedCodec.h"
 
 #include "vesk/zephon/Buffer.h"
+#include "vesk/zephon/CodecSupport.h"
 #include "vesk/zephon/Crc.h"
 #include "vesk/zephon/FramePortal.h"
 #include "vesk/zephon/Notifier.h"
@@ -28,10 +29,6 @@ namespace {
 constexpr std::uint8_t DLE = 0x10;
 constexpr std::uint8_t STX = 0x02;
 constexpr std::uint8_t ETX = 0x03;
-
-void countEvent(Notifier& notifier, std::uint8_t code) {
-    notifier.notifyCount(NotifySource::CODEC, code, 1);
-}
 
 std::uint16_t frameCrc(std::uint8_t frameType, std::uint16_t length, const std::uint8_t* payload) {
     const std::uint8_t header[3] = {frameType, static_cast<std::uint8_t>(length >> 8),
@@ -91,7 +88,7 @@ void Dle16EscapedCodec::decodeByte(Notifier& notifier, std::uint8_t byte, Buffer
 
 void Dle16EscapedCodec::startFrame(Notifier& notifier, Buffer& scratch) {
     scratch.clear();
-    countEvent(notifier, NotifyCount::FRAME_STARTED);
+    countCodecEvent(notifier, NotifyCount::FRAME_STARTED);
     state_ = SEQUENCE;
 }
 
@@ -102,7 +99,7 @@ void Dle16EscapedCodec::dataByte(Notifier& notifier, std::uint8_t byte, Buffer& 
     case SEQUENCE:
         receivedSequence_ = byte;
         if (byte != static_cast<std::uint8_t>(lastReceivedSequence_ + 1)) {
-            countEvent(notifier, NotifyCount::SEQUENCE_MISMATCH);
+            countCodecEvent(notifier, NotifyCount::SEQUENCE_MISMATCH);
         }
         lastReceivedSequence_ = byte;
         state_ = FRAME_TYPE;
@@ -119,19 +116,15 @@ void Dle16EscapedCodec::dataByte(Notifier& notifier, std::uint8_t byte, Buffer& 
         payloadLength_ = static_cast<std::uint16_t>(payloadLength_ | byte);
         state_ = payloadLength_ == 0 ? CRC_HIGH : PAYLOAD;
         return;
-    case PAYLOAD: {
-        std::uint8_t* space = scratch.reserve(notifier, 1);
-        if (space == nullptr) {
+    case PAYLOAD:
+        if (!appendPayloadByte(notifier, scratch, byte)) {
             discard(notifier);
             return;
         }
-        *space = byte;
-        scratch.commit(notifier, 1);
         if (scratch.size() >= payloadLength_) {
             state_ = CRC_HIGH;
         }
         return;
-    }
     case CRC_HIGH:
         receivedCrc_ = static_cast<std::uint16_t>(byte << 8);
         state_ = CRC_LOW;
@@ -149,25 +142,24 @@ void Dle16EscapedCodec::dataByte(Notifier& notifier, std::uint8_t byte, Buffer& 
 }
 
 void Dle16EscapedCodec::discard(Notifier& notifier) {
-    countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+    countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
     state_ = IDLE;
 }
 
 void Dle16EscapedCodec::finishFrame(Notifier& notifier, Buffer& scratch, FramePortal& portal) {
     state_ = IDLE;
     if (frameCrc(frameType_, payloadLength_, scratch.data()) != receivedCrc_) {
-        countEvent(notifier, NotifyCount::CRC_MISMATCH);
+        countCodecEvent(notifier, NotifyCount::CRC_MISMATCH);
         return;
     }
-    portal.frameReceived(notifier, frameType_, scratch.data(),
-                         static_cast<std::int32_t>(scratch.size()));
+    deliverFrame(notifier, portal, frameType_, scratch);
 }
 
 void Dle16EscapedCodec::encode(Notifier& notifier, std::uint8_t frameType, const Buffer& payload,
                                Buffer& output) {
     const std::uint32_t size = payload.size();
     if (size > MAXIMUM_PAYLOAD) {
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
     const auto length = static_cast<std::uint16_t>(size);
@@ -190,7 +182,7 @@ void Dle16EscapedCodec::encode(Notifier& notifier, std::uint8_t frameType, const
     const std::uint32_t total = length + 10 + escapes;
     std::uint8_t* space = output.reserve(notifier, total);
     if (space == nullptr) {
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
     std::uint32_t position = 0;

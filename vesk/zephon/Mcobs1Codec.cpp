@@ -25,16 +25,13 @@
 #include "vesk/zephon/Mcobs1Codec.h"
 
 #include "vesk/zephon/Buffer.h"
+#include "vesk/zephon/CodecSupport.h"
 #include "vesk/zephon/Crc.h"
 #include "vesk/zephon/FramePortal.h"
 #include "vesk/zephon/Notifier.h"
 
 namespace vesk::zephon {
 namespace {
-
-void countEvent(Notifier& notifier, std::uint8_t code) {
-    notifier.notifyCount(NotifySource::CODEC, code, 1);
-}
 
 // Writes stuffed content straight into reserved output space.
 class Stuffer {
@@ -109,7 +106,7 @@ void Mcobs1Codec::decodeByte(Notifier& notifier, std::uint8_t byte, Buffer& scra
         blockFull_ = byte == 0xFF;
         if (state_ == IDLE) {
             scratch.clear();
-            countEvent(notifier, NotifyCount::FRAME_STARTED);
+            countCodecEvent(notifier, NotifyCount::FRAME_STARTED);
             state_ = FIRST_LENGTH;
         }
         if (blockRemaining_ == 0) {
@@ -120,7 +117,7 @@ void Mcobs1Codec::decodeByte(Notifier& notifier, std::uint8_t byte, Buffer& scra
 
     if (byte == 0x00) {
         // a delimiter inside a block: the frame was cut short; the zero starts nothing
-        countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+        countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
         state_ = IDLE;
         blockRemaining_ = 0;
         return;
@@ -166,19 +163,15 @@ void Mcobs1Codec::feed(Notifier& notifier, std::uint8_t byte, Buffer& scratch) {
         frameType_ = byte;
         state_ = payloadLength_ == 0 ? CRC_HIGH : PAYLOAD;
         return;
-    case PAYLOAD: {
-        std::uint8_t* space = scratch.reserve(notifier, 1);
-        if (space == nullptr) {
+    case PAYLOAD:
+        if (!appendPayloadByte(notifier, scratch, byte)) {
             discard(notifier);
             return;
         }
-        *space = byte;
-        scratch.commit(notifier, 1);
         if (scratch.size() >= payloadLength_) {
             state_ = CRC_HIGH;
         }
         return;
-    }
     case CRC_HIGH:
         receivedCrc_ = static_cast<std::uint16_t>(byte << 8);
         state_ = CRC_LOW;
@@ -196,7 +189,7 @@ void Mcobs1Codec::feed(Notifier& notifier, std::uint8_t byte, Buffer& scratch) {
 }
 
 void Mcobs1Codec::discard(Notifier& notifier) {
-    countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+    countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
     state_ = IDLE;
     blockRemaining_ = 0;
     skipToDelimiter_ = true;
@@ -204,7 +197,7 @@ void Mcobs1Codec::discard(Notifier& notifier) {
 
 void Mcobs1Codec::finishFrame(Notifier& notifier, Buffer& scratch, FramePortal& portal) {
     if (state_ != COMPLETE) {
-        countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+        countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
         state_ = IDLE;
         return;
     }
@@ -216,24 +209,23 @@ void Mcobs1Codec::finishFrame(Notifier& notifier, Buffer& scratch, FramePortal& 
     crc = crc16(&frameType_, 1, crc);
     crc = crc16(scratch.data(), scratch.size(), crc);
     if (crc != receivedCrc_) {
-        countEvent(notifier, NotifyCount::CRC_MISMATCH);
+        countCodecEvent(notifier, NotifyCount::CRC_MISMATCH);
         return;
     }
-    portal.frameReceived(notifier, frameType_, scratch.data(),
-                         static_cast<std::int32_t>(scratch.size()));
+    deliverFrame(notifier, portal, frameType_, scratch);
 }
 
 void Mcobs1Codec::encode(Notifier& notifier, std::uint8_t frameType, const Buffer& payload,
                          Buffer& output) {
     const std::uint32_t length = payload.size();
     if (length > MAXIMUM_PAYLOAD) {
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
     // enough for the longest length field and a code byte for every 254 bytes
     std::uint8_t* space = output.reserve(notifier, length + 7 + (length + 7) / 254);
     if (space == nullptr) {
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "vesk/zephon/Buffer.h"
+#include "vesk/zephon/CodecSupport.h"
 #include "vesk/zephon/Crc.h"
 #include "vesk/zephon/FramePortal.h"
 #include "vesk/zephon/Notifier.h"
@@ -26,10 +27,6 @@ namespace vesk::zephon {
 namespace {
 
 constexpr std::uint8_t START_MARK = 0x7E;
-
-void countEvent(Notifier& notifier, std::uint8_t code) {
-    notifier.notifyCount(NotifySource::CODEC, code, 1);
-}
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void SevenEDemarcatedCodec::decode(Notifier& notifier, Buffer& input, Buffer& sc
                 --bytesToSkip_;
             } else if (byte == START_MARK) {
                 scratch.clear();
-                countEvent(notifier, NotifyCount::FRAME_STARTED);
+                countCodecEvent(notifier, NotifyCount::FRAME_STARTED);
                 state_ = SEQUENCE;
             }
             ++i;
@@ -57,7 +54,7 @@ void SevenEDemarcatedCodec::decode(Notifier& notifier, Buffer& input, Buffer& sc
         case SEQUENCE:
             receivedSequence_ = byte;
             if (lastSequence_ != 0 && byte != static_cast<std::uint8_t>(lastSequence_ + 1)) {
-                countEvent(notifier, NotifyCount::SEQUENCE_MISMATCH);
+                countCodecEvent(notifier, NotifyCount::SEQUENCE_MISMATCH);
             }
             state_ = CRC;
             ++i;
@@ -81,7 +78,7 @@ void SevenEDemarcatedCodec::decode(Notifier& notifier, Buffer& input, Buffer& sc
             payloadLength_ = static_cast<std::uint16_t>(payloadLength_ | byte);
             ++i;
             if (payloadLength_ > maximumPayload_) {
-                countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+                countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
                 state_ = IDLE;
                 break;
             }
@@ -99,7 +96,7 @@ void SevenEDemarcatedCodec::decode(Notifier& notifier, Buffer& input, Buffer& sc
             std::uint8_t* space = scratch.reserve(notifier, take);
             if (space == nullptr) {
                 notifier.notifyError(NotifySource::CODEC, NotifyError::NO_SPACE);
-                countEvent(notifier, NotifyCount::FRAME_DISCARDED);
+                countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
                 state_ = IDLE;
                 // the rest of this payload, this byte included, is skipped while idle
                 bytesToSkip_ = static_cast<std::uint16_t>(missing);
@@ -124,13 +121,12 @@ void SevenEDemarcatedCodec::checkFrame(Notifier& notifier, Buffer& scratch, Fram
     state_ = IDLE;
     if (crc8(scratch.data(), scratch.size()) != receivedCrc_) {
         notifier.notifyError(NotifySource::CODEC, NotifyError::CRC_MISMATCH);
-        countEvent(notifier, NotifyCount::FRAME_DISCARDED);
-        countEvent(notifier, NotifyCount::CRC_MISMATCH);
+        countCodecEvent(notifier, NotifyCount::FRAME_DISCARDED);
+        countCodecEvent(notifier, NotifyCount::CRC_MISMATCH);
         return;
     }
-    countEvent(notifier, NotifyCount::FRAME_ACCEPTED);
-    portal.frameReceived(notifier, frameType_, scratch.data(),
-                         static_cast<std::int32_t>(scratch.size()));
+    countCodecEvent(notifier, NotifyCount::FRAME_ACCEPTED);
+    deliverFrame(notifier, portal, frameType_, scratch);
 }
 
 void SevenEDemarcatedCodec::encode(Notifier& notifier, std::uint8_t frameType,
@@ -138,13 +134,13 @@ void SevenEDemarcatedCodec::encode(Notifier& notifier, std::uint8_t frameType,
     const std::uint32_t length = payload.size();
     if (length > MAXIMUM_ENCODABLE) {
         notifier.notifyError(NotifySource::CODEC, NotifyError::NO_SPACE);
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
     std::uint8_t* space = output.reserve(notifier, length + 6);
     if (space == nullptr) {
         notifier.notifyError(NotifySource::CODEC, NotifyError::NO_SPACE);
-        countEvent(notifier, NotifyCount::NOT_ENCODABLE);
+        countCodecEvent(notifier, NotifyCount::NOT_ENCODABLE);
         return;
     }
     space[0] = START_MARK;
