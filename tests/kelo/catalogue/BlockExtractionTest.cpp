@@ -21,7 +21,6 @@ using test::Bytes;
 using test::ZpkBlockCipher;
 using test::ZpkPackageWriter;
 using test::ZpkTestBlock;
-using test::ZpkTestPackage;
 using test::cpuApp;
 using test::cpuNet;
 using test::controlPodModel1;
@@ -47,18 +46,11 @@ ZpkTestBlock malformedBlock(const std::string& kind, const std::function<void(By
 
 class BlockExtractionTest : public ::testing::Test {
 protected:
-    QString writePackage(const std::vector<ZpkTestBlock>& blocks) {
-        ZpkTestPackage package;
-        package.blocks = blocks;
-        const QString path = folder_.filePath(QStringLiteral("package%1.zpk").arg(++packages_));
-        ZpkPackageWriter::writeFile(package, path);
-        return path;
-    }
+    QString writePackage(const std::vector<ZpkTestBlock>& blocks) { return folder_.write(blocks); }
     QString outputPath() const { return folder_.filePath(QStringLiteral("image.out")); }
 
     test::TestKeys keys_;
-    QTemporaryDir folder_;
-    int packages_ = 0;
+    test::PackageFolder folder_;
 };
 
 TEST_F(BlockExtractionTest, ImageArrivesWholeAndInOrderBehindEachHeaderKind) {

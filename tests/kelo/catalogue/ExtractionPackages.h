@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fixtures/TestKeys.h"
 #include "fixtures/ZpkBlockCipher.h"
@@ -74,6 +75,24 @@ inline QByteArray contentsOf(const QString& path) {
 inline QByteArray bytesOf(const Bytes& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
+
+// A folder of the test's own that holds the packages it writes.
+class PackageFolder {
+public:
+    // Writes a package of the blocks under a new name and returns its path.
+    QString write(const std::vector<ZpkTestBlock>& blocks) {
+        ZpkTestPackage package;
+        package.blocks = blocks;
+        const QString path = folder_.filePath(QStringLiteral("package%1.zpk").arg(++count_));
+        ZpkPackageWriter::writeFile(package, path);
+        return path;
+    }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+    int count_ = 0;
+};
 
 // Points Qt's temporary folder at a folder of the test's own while it lives,
 // so that the image files an extraction creates, and whether they are gone

@@ -26,7 +26,6 @@ namespace {
 using test::Bytes;
 using test::ZpkPackageWriter;
 using test::ZpkTestBlock;
-using test::ZpkTestPackage;
 using test::controlPodModel1;
 using test::controlPodModel2;
 using test::cpuApp;
@@ -48,13 +47,7 @@ HcuAndTalvikFirmwareCatalogFile combinedFile(const QString& path, int hcuIndex, 
 
 class FirmwareImageExtractorTest : public ::testing::Test {
 protected:
-    QString writePackage(const std::vector<ZpkTestBlock>& blocks) {
-        ZpkTestPackage package;
-        package.blocks = blocks;
-        const QString path = packages_.filePath(QStringLiteral("package%1.zpk").arg(++count_));
-        ZpkPackageWriter::writeFile(package, path);
-        return path;
-    }
+    QString writePackage(const std::vector<ZpkTestBlock>& blocks) { return packages_.write(blocks); }
 
     // control pod, CPUAPP, CPUNET at 0, 1, 2
     QString standardPackage(const std::string& controlPodKind = controlPodModel1) {
@@ -67,9 +60,8 @@ protected:
     const Bytes cpuNetImage_ = test::imageOf(5000, 3);
 
     test::TestKeys keys_;
-    QTemporaryDir packages_;
+    test::PackageFolder packages_;
     test::ScopedTemporaryFolder temporaryFolder_;
-    int count_ = 0;
 };
 
 TEST_F(FirmwareImageExtractorTest, CombinedUpdateHoldsTheThreeImagesAndTheCatalogueVersions) {
