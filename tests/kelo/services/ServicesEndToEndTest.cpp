@@ -1,6 +1,6 @@
 // The device services through the real connection against the simulated
-// detector on the fake HID bus: login, commands that need a login, and the
-// polling getters.
+// detector on the fake HID bus: login, commands that need a login, the
+// polling getters, the upgrade indication, the settings store and the reset.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,13 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/device/DeviceTestSupport.h"
+#include "kelo/device/HidDetectorLocator.h"
+#include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
 #include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 #include "kelo/services/ProductModelGetter.h"
+#include "kelo/services/SoftwareResetToBootloaderRequester.h"
+#include "kelo/services/StoreUserSettingsRecordCoordinator.h"
 #include "kelo/services/UpgradeableComponentValidityGetter.h"
 #include "kelo/services/UserLoginAgent.h"
 
@@ -65,10 +69,10 @@ protected:
     }
 
     // Logs the pod's OPERATOR in and reports the outcome.
-    std::optional<bool> logIn() {
+    std::optional<bool> logIn(ProductTypeId productType = ProductTypeId::OSTREL_2_CONTROL_POD) {
         OperatorUserLoginAgent agent(*centre_, TICK_MS, REPLY_TIMEOUT_MS);
         std::optional<bool> loggedIn;
-        agent.start(ProductTypeId::OSTREL_2_CONTROL_POD, [&] { loggedIn = true; }, [&] { loggedIn = false; });
+        agent.start(productType, [&] { loggedIn = true; }, [&] { loggedIn = false; });
         test::pumpUntil(*connection_, [&] { return loggedIn.has_value(); });
         return loggedIn;
     }
@@ -237,6 +241,127 @@ TEST_F(ServicesEndToEndTest, ValidityGetterWaitsForTheCheckToComplete) {
         EXPECT_EQ(outcome->mask, 0x7u);
         EXPECT_EQ(requests(simcommand::PRODUCT_MODEL), 0);
         EXPECT_EQ(requests(simcommand::UPGRADEABLE_COMPONENT_VALIDITY), c.requests);
+    }
+}
+
+TEST_F(ServicesEndToEndTest, UpgradeIndicatorSetsAgainUntilTheDeviceShowsTheState) {
+    struct Case {
+        const char* name;
+        bool possible;
+        std::deque<bool> shownAfterSets;
+        bool success;
+        int sets;
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {"shown at once", true, {}, true, 1, ""},
+        {"shown at the third set", true, {false, false}, true, 3, "trying again"},
+        {"never shown", true, {false, false, false}, false, 3, "giving up"},
+        {"no upgrade possible", false, {}, false, 0, "firmware cannot currently be upgraded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector_->clearLog();
+        log_.clear();
+        test::SimIdentity& identity = detector_->podApplication().identity;
+        identity.upgradePossible = c.possible;
+        identity.upgradeIndicated = false;
+        identity.indicationAfterSetScript = c.shownAfterSets;
+        FirmwareUpgradeIndicator indicator(centre_, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT, 1);
+        std::vector<bool> outcomes;
+        indicator.start(true, [&] { outcomes.push_back(true); }, [&] { outcomes.push_back(false); });
+        test::pumpUntil(*connection_, [&] { return !outcomes.empty(); });
+
+        EXPECT_EQ(outcomes, std::vector<bool>{c.success});
+        int gets = 0;
+        int sets = 0;
+        for (const test::SimRequest& request : detector_->requests(SimPart::POD)) {
+            if (request.commandId != simcommand::INDICATE_FIRMWARE_UPGRADE) continue;
+            gets += request.kind == test::simkind::GET;
+            sets += request.kind == test::simkind::SET;
+        }
+        EXPECT_EQ(gets, 1);
+        EXPECT_EQ(sets, c.sets);
+        if (!c.lastLine.isEmpty()) {
+            EXPECT_TRUE(log_.contains(c.lastLine));
+        }
+    }
+}
+
+TEST_F(ServicesEndToEndTest, SettingsStoreFollowsTheDeviceStatuses) {
+    enum class Outcome { STORED, NOT_SUPPORTED, FAILED };
+    struct Case {
+        const char* name;
+        bool supported;
+        std::deque<std::uint8_t> statuses;
+        Outcome outcome;
+        int requests;  // the support GET, the SET and the status GETs
+    };
+    const Case cases[] = {
+        {"stored after two busy answers", true, {1, 1, 2}, Outcome::STORED, 4},
+        {"stored after an idle answer", true, {0, 2}, Outcome::STORED, 3},
+        {"storing failed", true, {4}, Outcome::FAILED, 2},
+        {"unknown status", true, {6}, Outcome::FAILED, 2},
+        {"busy until the bound", true, {1}, Outcome::FAILED, 2 + 5},
+        {"version not supported", false, {2}, Outcome::NOT_SUPPORTED, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector_->clearLog();
+        test::SimIdentity& identity = detector_->podApplication().identity;
+        identity.settingsStoreSupported = c.supported;
+        identity.settingsStoreStatuses = c.statuses;
+        identity.settingsStoreStarted = false;
+        StoreUserSettingsRecordCoordinator coordinator(centre_, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT, 1, 5);
+        std::vector<Outcome> outcomes;
+        coordinator.start(
+            [&](const bool& stored) { outcomes.push_back(stored ? Outcome::STORED : Outcome::NOT_SUPPORTED); },
+            [&] { outcomes.push_back(Outcome::FAILED); }, Version(1, 76, 3));
+        test::pumpUntil(*connection_, [&] { return !outcomes.empty(); });
+
+        EXPECT_EQ(outcomes, std::vector<Outcome>{c.outcome});
+        const std::vector<test::SimRequest> all = detector_->requests(SimPart::POD);
+        ASSERT_EQ(static_cast<int>(all.size()), c.requests);
+        for (std::size_t index = 0; index < all.size(); ++index) {
+            EXPECT_EQ(all[index].commandId, simcommand::STORE_USER_SETTINGS_RECORD);
+            EXPECT_EQ(all[index].kind, index == 1 ? test::simkind::SET : test::simkind::GET);
+            EXPECT_EQ(all[index].body, (SimBytes{1, 76, 3}));
+        }
+    }
+}
+
+// A reset into the bootloader counts as done whether or not the pod answers
+// it first; either way the pod forgets its logins and comes back in its
+// bootloader, where the operator logs in afresh.
+TEST_F(ServicesEndToEndTest, ResetIntoTheBootloaderEndsTheLogin) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "reset answered" : "reset silent");
+        bus_->reset();
+        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw0");
+        detector_->setResetPlan({1, "", answers});
+        connect();
+        ASSERT_EQ(logIn(), std::optional<bool>(true));
+
+        SoftwareResetToBootloaderRequester requester(centre_, 1, test::SHORT_TIMEOUT, test::SHORT_TIMEOUT);
+        std::optional<bool> done;
+        requester.start([&] { done = true; }, [&] { done = false; });
+        test::pumpUntil(*connection_, [&] { return done.has_value(); });
+        connection_->process();
+
+        EXPECT_EQ(done, std::optional<bool>(true));
+        EXPECT_EQ(detector_->replyCount(SimPart::POD, simcommand::SOFTWARE_RESET_TO_BOOTLOADER), answers ? 1 : 0);
+        EXPECT_EQ(detector_->resetCount(), 1);
+        EXPECT_EQ(detector_->podMode(), test::PodMode::BOOTLOADER);
+        EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
+
+        HidDetectorLocator locator(MAKER_USB_VENDOR_ID, 0x10A7);
+        EXPECT_TRUE(locator.locate().isEmpty());
+        ASSERT_EQ(locator.locate().size(), 1);
+        connect();
+        detector_->clearLog();
+        EXPECT_EQ(logIn(ProductTypeId::OSTREL_2_BOOTLOADER), std::optional<bool>(true));
+        EXPECT_EQ(requests(simcommand::USER_LOGIN), 1);
+        EXPECT_EQ(detector_->podBootloader().identity.loggedInUsers, 0x02);
     }
 }
 
