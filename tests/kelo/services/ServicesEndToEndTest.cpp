@@ -27,7 +27,6 @@ namespace kelo {
 namespace {
 
 using test::SimBytes;
-using test::SimDirection;
 using test::SimPart;
 using test::SimulatedDetector;
 using vesk::zephon::ProductTypeId;
@@ -36,18 +35,6 @@ namespace simcommand = test::simcommand;
 
 constexpr int TICK_MS = 1;
 constexpr int REPLY_TIMEOUT_MS = 10000;
-
-// The messages the detector sent for one command, whole.
-std::vector<SimBytes> repliesTo(const SimulatedDetector& detector, std::uint16_t commandId) {
-    std::vector<SimBytes> replies;
-    for (const test::SimLogEntry& entry : detector.log()) {
-        if (entry.what == test::SimLogEntry::What::MESSAGE && entry.direction == SimDirection::TO_HOST &&
-            entry.bytes.size() >= 3 && ((entry.bytes[1] << 8) | entry.bytes[2]) == commandId) {
-            replies.push_back(entry.bytes);
-        }
-    }
-    return replies;
-}
 
 class ServicesEndToEndTest : public ::testing::Test {
 protected:
@@ -119,7 +106,7 @@ TEST_F(ServicesEndToEndTest, WrongPasswordIsRefusedAsUnauthorised) {
 
     EXPECT_EQ(logIn(), std::optional<bool>(false));
     EXPECT_EQ(requests(simcommand::USER_LOGIN), 1);
-    const std::vector<SimBytes> replies = repliesTo(*detector_, simcommand::USER_LOGIN);
+    const std::vector<SimBytes> replies = detector_->replies(SimPart::POD, simcommand::USER_LOGIN);
     ASSERT_EQ(replies.size(), 1u);
     // ERROR of service 2 for command 80, code 4 (UNAUTHORISED) about a SET
     EXPECT_EQ(SimBytes(replies[0].begin(), replies[0].begin() + 5), (SimBytes{0xC2, 0x00, 0x50, 0x04, 0x01}));
