@@ -29,6 +29,13 @@ QString md5Of(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
+// The entries dropped on load, one "No file for" line each.
+int droppedEntries(const test::LogCapture& log) {
+    int count = 0;
+    for (const QString& text : log.texts()) count += text.startsWith(QStringLiteral("No file for")) ? 1 : 0;
+    return count;
+}
+
 class FilesystemFirmwareCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -166,8 +173,7 @@ TEST_F(FilesystemFirmwareCatalogTest, ACopyDeletedByHandDropsItsEntriesAfterARes
 
     test::LogCapture log;
     auto catalog = open();
-    int dropped = 0;
-    for (const QString& text : log.texts()) dropped += text.startsWith(QStringLiteral("No file for")) ? 1 : 0;
+    const int dropped = droppedEntries(log);
     EXPECT_EQ(dropped, 2);
     const auto found = catalog->findFirmware(detector(3, 0));
     ASSERT_EQ(found.size(), 1u);
@@ -223,8 +229,7 @@ TEST_F(FilesystemFirmwareCatalogTest, EntriesThatNameNoCopyInTheFolderAreDropped
 
     test::LogCapture log;
     auto catalog = open();
-    int dropped = 0;
-    for (const QString& text : log.texts()) dropped += text.startsWith(QStringLiteral("No file for")) ? 1 : 0;
+    const int dropped = droppedEntries(log);
     EXPECT_EQ(dropped, entries.size() - 1);
     const auto found = catalog->findFirmware(detector(3, 1));
     ASSERT_EQ(found.size(), 1u);
