@@ -16,8 +16,8 @@ class HcuAndTalvikFirmwareCatalogFile final : public IFirmwareCatalogFile {
 public:
     HcuAndTalvikFirmwareCatalogFile(int hcuBlockIndex, int detectorType, const Version& controlPodVersion,
                                     int controlPodHardwareVersion, int cpuAppBlockIndex, int cpuNetBlockIndex,
-                                    int talvikDetectorType, const Version& talvikVersion,
-                                    std::uint32_t pairingValue, int talvikHardwareVersion, const QString& filePath);
+                                    int talvikDetectorType, const Version& talvikVersion, std::uint32_t pairingValue,
+                                    int talvikHardwareVersion, const QString& filePath);
 
     QString filePath() const override { return filePath_; }
     // Both keys are always present, even when the Talvik side is all zero.

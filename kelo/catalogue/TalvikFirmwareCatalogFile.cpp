@@ -13,8 +13,6 @@ TalvikFirmwareCatalogFile::TalvikFirmwareCatalogFile(int cpuAppBlockIndex, int c
       hardwareVersion_(hardwareVersion),
       filePath_(filePath) {}
 
-ComponentVersionMap TalvikFirmwareCatalogFile::componentVersions() const {
-    return {{ComponentKey::Talvik, version_}};
-}
+ComponentVersionMap TalvikFirmwareCatalogFile::componentVersions() const { return {{ComponentKey::Talvik, version_}}; }
 
 }  // namespace kelo

@@ -27,10 +27,12 @@ TEST(CatalogueFileTest, EachKindReportsOnlyItsOwnComponents) {
         ComponentVersionMap expected;
     };
     Case cases[] = {
-        {"control pod only", std::make_unique<HcuFirmwareCatalogFile<FakeHeader>>(1, 17, pod, 3, FakeHeader{}, kPath),
+        {"control pod only",
+         std::make_unique<HcuFirmwareCatalogFile<FakeHeader>>(1, 17, pod, 3, FakeHeader{}, kPath),
          {{8, pod}}},
         {"Talvik only", std::make_unique<TalvikFirmwareCatalogFile>(2, 5, 16, talvik, 7, 1, kPath), {{10, talvik}}},
-        {"combined", std::make_unique<HcuAndTalvikFirmwareCatalogFile>(1, 17, pod, 3, 2, 5, 16, talvik, 7, 1, kPath),
+        {"combined",
+         std::make_unique<HcuAndTalvikFirmwareCatalogFile>(1, 17, pod, 3, 2, 5, 16, talvik, 7, 1, kPath),
          {{8, pod}, {10, talvik}}},
         {"combined without a Talvik side keeps key 10 at 0.0.0",
          std::make_unique<HcuAndTalvikFirmwareCatalogFile>(1, 17, pod, 3, 0, 0, 0, Version(), 0, 0, kPath),
@@ -67,8 +69,8 @@ TEST(CatalogueFileTest, KindsWithEqualVersionsAreToldApartByType) {
     const Version talvik(2, 3, 4);
     const std::unique_ptr<IFirmwareCatalogFile> talvikOnly =
         std::make_unique<TalvikFirmwareCatalogFile>(2, 5, 16, talvik, 7, 1, kPath);
-    const std::unique_ptr<IFirmwareCatalogFile> legacy = std::make_unique<LegacyFirmwareCatalogFile>(
-        kPath, 16, ComponentVersionMap{{10, talvik}}, Version(), QString());
+    const std::unique_ptr<IFirmwareCatalogFile> legacy =
+        std::make_unique<LegacyFirmwareCatalogFile>(kPath, 16, ComponentVersionMap{{10, talvik}}, Version(), QString());
     ASSERT_EQ(talvikOnly->componentVersions(), legacy->componentVersions());
     EXPECT_NE(dynamic_cast<const TalvikFirmwareCatalogFile*>(talvikOnly.get()), nullptr);
     EXPECT_EQ(dynamic_cast<const TalvikFirmwareCatalogFile*>(legacy.get()), nullptr);

@@ -77,8 +77,8 @@ TEST(SystemUpdateTest, VersionMaps) {
     EXPECT_EQ(talvik.componentVersions(), (ComponentVersionMap{{10, Version(4, 5, 6)}}));
     EXPECT_EQ(talvik.detectorType(), 16);
 
-    const LegacySystemUpdate legacy(QStringLiteral("/fw.bin"), 0, ComponentVersionMap{{0, Version(3, 1, 0)}, {1, Version()}},
-                                    QString());
+    const LegacySystemUpdate legacy(QStringLiteral("/fw.bin"), 0,
+                                    ComponentVersionMap{{0, Version(3, 1, 0)}, {1, Version()}}, QString());
     EXPECT_EQ(legacy.componentVersions(), (ComponentVersionMap{{0, Version(3, 1, 0)}, {1, Version()}}));
     EXPECT_EQ(legacy.firmwarePath(), QStringLiteral("/fw.bin"));
 }
