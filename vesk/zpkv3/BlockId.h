@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vesk::zpkv3 {
 
@@ -19,6 +20,14 @@ public:
 
     // From the eight characters as written in a package.
     static constexpr BlockId fromText(const char (&text)[SIZE + 1]) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < SIZE; ++i) value = value << 8 | std::uint8_t(text[i]);
+        return BlockId(value);
+    }
+
+    // From eight characters held in a view; any other length gives the empty id.
+    static constexpr BlockId fromText(std::string_view text) {
+        if (text.size() != SIZE) return BlockId();
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < SIZE; ++i) value = value << 8 | std::uint8_t(text[i]);
         return BlockId(value);

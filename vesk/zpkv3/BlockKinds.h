@@ -36,9 +36,10 @@ constexpr BlockId blockIdOf(std::string_view text) {
     return BlockId(value);
 }
 
-inline constexpr BlockId CONTROL_POD_MODEL_1_BLOCK = blockIdOf(blockkind::ostrel2ControlPodModel1);
-inline constexpr BlockId CONTROL_POD_MODEL_2_BLOCK = blockIdOf(blockkind::ostrel2ControlPodModel2);
-inline constexpr BlockId TALVIK_CPUAPP_BLOCK = blockIdOf(blockkind::ostrel2TalvikCpuApp);
-inline constexpr BlockId TALVIK_CPUNET_BLOCK = blockIdOf(blockkind::ostrel2TalvikCpuNet);
+// The same kinds as block ids, for comparing with a block's header.
+inline constexpr BlockId CONTROL_POD_MODEL_1_BLOCK = BlockId::fromText(blockkind::ostrel2ControlPodModel1);
+inline constexpr BlockId CONTROL_POD_MODEL_2_BLOCK = BlockId::fromText(blockkind::ostrel2ControlPodModel2);
+inline constexpr BlockId TALVIK_CPUAPP_BLOCK = BlockId::fromText(blockkind::ostrel2TalvikCpuApp);
+inline constexpr BlockId TALVIK_CPUNET_BLOCK = BlockId::fromText(blockkind::ostrel2TalvikCpuNet);
 
 }  // namespace vesk::zpkv3
