@@ -1,6 +1,6 @@
 // A package from the test writer travels the whole catalogue path: parsed by
 // the family's combined parser, added, found again by a catalogue made anew
-// on the same folder.
+// on the same folder, and extracted into its three images.
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +14,9 @@
 #include "fixtures/TestKeys.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
 #include "kelo/catalogue/HcuAndTalvikFirmwareFileParser.h"
+#include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
+#include "kelo/catalogue/Ostrel2FirmwareImageExtractor.h"
+#include "tests/kelo/catalogue/ExtractionPackages.h"
 #include "tests/kelo/catalogue/CatalogueTestSupport.h"
 #include "vesk/zpkv3/BlockKinds.h"
 
@@ -24,10 +27,6 @@ using test::detector;
 using vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK;
 using vesk::zpkv3::TALVIK_CPUAPP_BLOCK;
 using vesk::zpkv3::TALVIK_CPUNET_BLOCK;
-
-vesk::zpkv3::BlockKey keyOf(vesk::zpkv3::BlockId kind) {
-    return test::TestKeys::blockKey(vesk::BlockKeySet::FIRST, kind.text());
-}
 
 class CatalogueRoundTripTest : public ::testing::Test {
 protected:
@@ -55,22 +54,27 @@ protected:
         net.imageId = test::imageIdFrom(0x10);
 
         test::ZpkTestPackage package;
-        package.blocks = {test::controlPodBlock(std::string(vesk::zpkv3::blockkind::ostrel2ControlPodModel1), pod),
-                          test::cpuAppBlock(app), test::cpuNetBlock(net)};
+        package.blocks = {test::controlPodBlock(test::controlPodModel1, pod, controlPodImageLength),
+                          test::cpuAppBlock(app, cpuAppImageLength), test::cpuNetBlock(net, cpuNetImageLength)};
         const QString path = root.filePath(QStringLiteral("package.zpk"));
         test::ZpkPackageWriter::writeFile(package, path);
         return path;
     }
+
+    // Image bodies as the package fixture writes them, one pattern seed per block kind.
+    static constexpr std::size_t controlPodImageLength = 5000;
+    static constexpr std::size_t cpuAppImageLength = 3000;
+    static constexpr std::size_t cpuNetImageLength = 2000;
 
     test::TestKeys keys;
     QTemporaryDir root;
     QDir catalogDir;
     const HcuAndTalvikFirmwareFileParser<vesk::zpkv3::ControlPodMetadataHeader> parser{
         DetectorType::OSTREL2_MODEL_1, CONTROL_POD_MODEL_1_BLOCK, TALVIK_CPUAPP_BLOCK, TALVIK_CPUNET_BLOCK,
-        keyOf(CONTROL_POD_MODEL_1_BLOCK), keyOf(TALVIK_CPUAPP_BLOCK), keyOf(TALVIK_CPUNET_BLOCK)};
+        test::testKeyOf(test::controlPodModel1), test::testKeyOf(test::cpuApp), test::testKeyOf(test::cpuNet)};
 };
 
-TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestart) {
+TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestartAndExtracted) {
     const QString packagePath = writePackage();
     QFile package(packagePath);
     ASSERT_TRUE(package.open(QIODevice::ReadOnly));
@@ -108,6 +112,19 @@ TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestart) {
 
     // The copy is the package itself, so it parses to the same sets.
     EXPECT_EQ(parser.parse(copyPath).size(), 2u);
+
+    const Ostrel2FirmwareImageExtractor extractor(CONTROL_POD_MODEL_1_BLOCK, test::testKeyOf(test::controlPodModel1),
+                                                  test::testKeyOf(test::cpuApp), test::testKeyOf(test::cpuNet));
+    const std::unique_ptr<ISystemUpdate> update = extractor.extract(set);
+    const auto* images = dynamic_cast<const HcuAndTalvikSystemUpdate*>(update.get());
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(test::contentsOf(images->controlPodImage().fileName()),
+              test::bytesOf(test::imageBody(controlPodImageLength, 1)));
+    EXPECT_EQ(test::contentsOf(images->talvikUpdate().cpuAppImage().fileName()),
+              test::bytesOf(test::imageBody(cpuAppImageLength, 2)));
+    EXPECT_EQ(test::contentsOf(images->talvikUpdate().cpuNetImage().fileName()),
+              test::bytesOf(test::imageBody(cpuNetImageLength, 3)));
+    EXPECT_EQ(images->componentVersions(), set.componentVersions());
 }
 
 }  // namespace
