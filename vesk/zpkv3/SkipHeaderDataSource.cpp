@@ -26,16 +26,16 @@ SkipHeaderDataSource::SkipHeaderDataSource(const std::int32_t& headerLength,
 void SkipHeaderDataSource::reset() {
     if (!inner_) return;
     inner_->reset();
-    // The header is dropped in pieces so that any length works without a
+    // The header is dropped in chunks so that any length works without a
     // buffer of its size.
     std::array<std::uint8_t, 256> discard{};
     auto remaining = static_cast<std::uint32_t>(headerLength_);
     while (remaining > 0) {
-        const std::uint32_t piece = std::min<std::uint32_t>(remaining, discard.size());
-        if (readFully(inner_, discard.data(), piece, defaultMaxEmptyReads) != piece) {
+        const std::uint32_t chunk = std::min<std::uint32_t>(remaining, discard.size());
+        if (readFully(inner_, discard.data(), chunk, defaultMaxEmptyReads) != chunk) {
             throw std::runtime_error("Insufficient data to skip metadata header.");
         }
-        remaining -= piece;
+        remaining -= chunk;
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/DataSourceReading.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestKeys.h"
 #include "fixtures/ZpkMetadataHeaders.h"
@@ -24,6 +24,9 @@ namespace vesk::zpkv3 {
 namespace {
 
 using kelo::test::Bytes;
+using kelo::test::patternBytes;
+using kelo::test::readToEnd;
+using kelo::test::runtimeErrorOf;
 using kelo::test::ControlPodHeaderBuilder;
 using kelo::test::TalvikCpuAppHeaderBuilder;
 using kelo::test::TalvikCpuNetHeaderBuilder;
@@ -39,11 +42,6 @@ const std::string controlPod(blockkind::ostrel2ControlPodModel1);
 const std::string cpuApp(blockkind::ostrel2TalvikCpuApp);
 const std::string cpuNet(blockkind::ostrel2TalvikCpuNet);
 
-Bytes pattern(std::size_t length, unsigned seed = 5) {
-    Bytes bytes(length);
-    for (std::size_t index = 0; index < length; ++index) bytes[index] = std::uint8_t(index * 13 + seed);
-    return bytes;
-}
 
 Bytes withStaleCrc(Bytes header) {
     header.back() ^= 0x01;
@@ -81,34 +79,15 @@ std::unique_ptr<Reader> readerOf(const std::shared_ptr<ZpkBlock>& block, const s
     return std::make_unique<Reader>(block, generatorOf(kind), keyOf(kind));
 }
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // The error of a reader of the kind's header type over a block whose plain data is given.
 std::string readerError(const std::string& kind, const Bytes& plain) {
     const auto file = loadedBlock(ZpkPackageWriter::encipheredBlock(kind, plain));
     const auto block = file->block(0);
-    return errorOf([&] {
+    return runtimeErrorOf([&] {
         if (kind == controlPod) readerOf<ControlPodReader>(block, kind);
         if (kind == cpuApp) readerOf<CpuAppReader>(block, kind);
         if (kind == cpuNet) readerOf<CpuNetReader>(block, kind);
     });
-}
-
-Bytes readAll(ZpkBlock::DataSource& source, std::uint32_t chunk) {
-    Bytes bytes;
-    Bytes buffer(chunk);
-    for (;;) {
-        const std::uint32_t count = source.read(buffer.data(), chunk);
-        if (count == 0) return bytes;
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
-    }
 }
 
 class BlockReaderTest : public ::testing::Test {
@@ -117,7 +96,7 @@ protected:
 };
 
 TEST_F(BlockReaderTest, HeaderVersionsAndChecksumsAreCheckedVersionFirst) {
-    const Bytes image = pattern(300);
+    const Bytes image = patternBytes(300);
     const auto controlPodHeader = [](auto change) {
         ControlPodHeaderBuilder header;
         change(header);
@@ -212,10 +191,10 @@ TEST_F(BlockReaderTest, PlainDataShorterThanTheHeaderIsRefused) {
     for (const auto& c : cases) EXPECT_EQ(readerError(c.kind, c.plain), shortHeader) << c.name;
 
     // One unit whose padding count 20 leaves 12 plain bytes.
-    Bytes unit = pattern(32);
+    Bytes unit = patternBytes(32);
     unit[31] = 20;
     const auto file = loadedBlock(ZpkPackageWriter::encipheredUnitsBlock(controlPod, unit));
-    EXPECT_EQ(errorOf([&] { readerOf<ControlPodReader>(file->block(0), controlPod); }), shortHeader);
+    EXPECT_EQ(runtimeErrorOf([&] { readerOf<ControlPodReader>(file->block(0), controlPod); }), shortHeader);
 }
 
 TEST_F(BlockReaderTest, ValidHeaderIsKeptAndTheSourceStandsBehindIt) {
@@ -226,7 +205,7 @@ TEST_F(BlockReaderTest, ValidHeaderIsKeptAndTheSourceStandsBehindIt) {
     header.hardwareVersionMask = 0x80000006;
     header.imageId = kelo::test::imageIdFrom(0x90);
     header.pairingValue = 0xBEEF;
-    const Bytes image = pattern(5000);
+    const Bytes image = patternBytes(5000);
     const auto file = loadedBlock(
         ZpkPackageWriter::encipheredBlock(cpuApp, kelo::test::plainBlockData(header.bytes(), image)));
 
@@ -239,16 +218,16 @@ TEST_F(BlockReaderTest, ValidHeaderIsKeptAndTheSourceStandsBehindIt) {
     EXPECT_EQ(reader->header->hardwareVersionMask, 0x80000006u);
     EXPECT_EQ(reader->header->imageId, kelo::test::imageIdFrom(0x90));
     EXPECT_EQ(reader->header->pairingValue, 0xBEEF);
-    EXPECT_EQ(readAll(*reader->source, 4096), image);
+    EXPECT_EQ(readToEnd(*reader->source, 4096), image);
 
     reader->readMetadataHeader();
-    EXPECT_EQ(readAll(*reader->source, 1), image);
+    EXPECT_EQ(readToEnd(*reader->source, 1), image);
 }
 
 TEST_F(BlockReaderTest, HeaderSkippingSourceOverTheReaderGivesTheImage) {
     ControlPodHeaderBuilder header;
     header.pairingValue = 77;
-    const Bytes image = pattern(4096 * 3 + 11);
+    const Bytes image = patternBytes(4096 * 3 + 11);
     const auto file = loadedBlock(
         ZpkPackageWriter::encipheredBlock(controlPod, kelo::test::plainBlockData(header.bytes(), image)));
     const auto reader = readerOf<ControlPodReader>(file->block(0), controlPod);
@@ -268,14 +247,14 @@ TEST_F(BlockReaderTest, HeaderSkippingSourceOverTheReaderGivesTheImage) {
 }
 
 TEST_F(BlockReaderTest, EmptyBlockIsRefusedBeforeAnythingIsRead) {
-    EXPECT_EQ(errorOf([&] { readerOf<ControlPodReader>(nullptr, controlPod); }),
+    EXPECT_EQ(runtimeErrorOf([&] { readerOf<ControlPodReader>(nullptr, controlPod); }),
               "Invalid block provided to the block reader.");
 }
 
 TEST_F(BlockReaderTest, EmptyGeneratorIsRefusedAfterTheCryptoHeader) {
     const auto file = loadedBlock(ZpkPackageWriter::encipheredBlock(cpuNet, TalvikCpuNetHeaderBuilder().bytes()));
     kelo::test::LogCapture capture;
-    EXPECT_EQ(errorOf([&] { CpuNetReader(file->block(0), nullptr, keyOf(cpuNet)); }),
+    EXPECT_EQ(runtimeErrorOf([&] { CpuNetReader(file->block(0), nullptr, keyOf(cpuNet)); }),
               "No ResponseGenerator present.");
     EXPECT_TRUE(capture.contains("E|vesk/zpkv3/decrypt_data_source:59|No response generator present."));
 }
@@ -283,7 +262,7 @@ TEST_F(BlockReaderTest, EmptyGeneratorIsRefusedAfterTheCryptoHeader) {
 TEST_F(BlockReaderTest, KeyMaterialOfAnotherSetDoesNotReadTheBlock) {
     const auto file = loadedBlock(ZpkPackageWriter::encipheredBlock(cpuNet, TalvikCpuNetHeaderBuilder().bytes()));
     kelo::test::LogCapture capture;
-    EXPECT_NE(errorOf([&] {
+    EXPECT_NE(runtimeErrorOf([&] {
                   CpuNetReader(file->block(0), generatorOf(cpuNet), *vesk::blockKey(BlockKeySet::SECOND, cpuNet));
               }),
               "no error");
@@ -297,7 +276,7 @@ TEST_F(BlockReaderTest, WriterPackageDeciphersToThePlainBytes) {
     ZpkTestPackage package;
     std::vector<Bytes> plains;
     for (std::size_t index = 0; index < 4; ++index) {
-        plains.push_back(pattern(lengths[index], unsigned(index)));
+        plains.push_back(patternBytes(lengths[index], unsigned(index)));
         package.blocks.push_back(ZpkPackageWriter::encipheredBlock(kinds[index], plains.back()));
     }
     const auto file = loaded(package);
@@ -308,7 +287,7 @@ TEST_F(BlockReaderTest, WriterPackageDeciphersToThePlainBytes) {
         source->setResponseGenerator(generatorOf(kinds[index]));
         for (const std::uint32_t chunk : {1u, 4096u, 1u << 24}) {
             source->reset();
-            EXPECT_EQ(readAll(*source, chunk), plains[index]) << kinds[index] << " in calls of " << chunk;
+            EXPECT_EQ(readToEnd(*source, chunk), plains[index]) << kinds[index] << " in calls of " << chunk;
             EXPECT_TRUE(source->atEnd());
         }
     }

@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/DataSourceReading.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/MemoryDataSource.h"
 #include "fixtures/TestKeys.h"
@@ -20,18 +20,15 @@ namespace vesk::zpkv3 {
 namespace {
 
 using kelo::test::Bytes;
+using kelo::test::patternBytes;
+using kelo::test::readToEnd;
+using kelo::test::runtimeErrorOf;
 using kelo::test::LogCapture;
 using kelo::test::MemoryDataSource;
 using kelo::test::TestKeys;
 using kelo::test::ZpkBlockCipher;
 
 constexpr std::string_view kind = blockkind::ostrel2ControlPodModel1;
-
-Bytes pattern(std::size_t length, unsigned seed = 7) {
-    Bytes bytes(length);
-    for (std::size_t index = 0; index < length; ++index) bytes[index] = std::uint8_t(index * 31 + seed);
-    return bytes;
-}
 
 Bytes prefix(const Bytes& bytes, std::size_t length) {
     return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(length, bytes.size())));
@@ -56,25 +53,6 @@ Stack decrypting(const Bytes& stored, bool withGenerator = true) {
     return stack;
 }
 
-// Reads in calls of `chunk` bytes until a call delivers nothing.
-Bytes readAll(DecryptDataSource& source, std::uint32_t chunk) {
-    Bytes plain;
-    Bytes buffer(chunk);
-    for (;;) {
-        const std::uint32_t count = source.read(buffer.data(), chunk);
-        if (count == 0) return plain;
-        plain.insert(plain.end(), buffer.begin(), buffer.begin() + count);
-    }
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 QString logLine(int tag, const QString& text) {
     return QString("E|vesk/zpkv3/decrypt_data_source:%1|%2").arg(tag).arg(text);
@@ -88,18 +66,18 @@ protected:
 
 TEST_F(DecryptDataSourceTest, DeliversThePlainBytesWhateverTheReadSize) {
     for (const std::size_t length : {0, 1, 31, 32, 33, 63, 64, 4095, 4096, 4097, 10000}) {
-        const Bytes plain = pattern(length);
+        const Bytes plain = patternBytes(length);
         for (const std::uint32_t chunk : {1u, 7u, 32u, 4096u, 1u << 20}) {
             Stack stack = decrypting(cipher.encipher(plain));
             stack.source->reset();
-            EXPECT_EQ(readAll(*stack.source, chunk), plain) << length << " bytes in calls of " << chunk;
+            EXPECT_EQ(readToEnd(*stack.source, chunk), plain) << length << " bytes in calls of " << chunk;
             EXPECT_TRUE(stack.source->atEnd());
         }
     }
 }
 
 TEST_F(DecryptDataSourceTest, TheCallThatReachesTheEndDeliversWhatIsLeft) {
-    const Bytes plain = pattern(100);
+    const Bytes plain = patternBytes(100);
     Stack stack = decrypting(cipher.encipher(plain));
     stack.source->reset();
     Bytes buffer(4096);
@@ -109,15 +87,15 @@ TEST_F(DecryptDataSourceTest, TheCallThatReachesTheEndDeliversWhatIsLeft) {
 }
 
 TEST_F(DecryptDataSourceTest, EveryResetStartsAgainFromTheCryptoHeader) {
-    const Bytes plain = pattern(500);
+    const Bytes plain = patternBytes(500);
     Stack stack = decrypting(cipher.encipher(plain));
     stack.source->reset();
     std::uint8_t part[17];
     stack.source->read(part, sizeof part);
     stack.source->reset();
-    EXPECT_EQ(readAll(*stack.source, 4096), plain);
+    EXPECT_EQ(readToEnd(*stack.source, 4096), plain);
     stack.source->reset();
-    EXPECT_EQ(readAll(*stack.source, 1), plain);
+    EXPECT_EQ(readToEnd(*stack.source, 1), plain);
     EXPECT_EQ(stack.inner->resets, 3);
 }
 
@@ -134,22 +112,22 @@ TEST_F(DecryptDataSourceTest, LastUnitGivesUpItsPaddingCount) {
         {"padding 32: the unit adds nothing", 32, 0},
     };
     for (const auto& c : cases) {
-        Bytes units = pattern(64);
+        Bytes units = patternBytes(64);
         units[63] = c.lastByte;
         Stack stack = decrypting(cipher.encipherUnits(units));
         stack.source->reset();
-        EXPECT_EQ(readAll(*stack.source, 4096), prefix(units, 32 + c.delivered)) << c.name;
+        EXPECT_EQ(readToEnd(*stack.source, 4096), prefix(units, 32 + c.delivered)) << c.name;
     }
 }
 
 TEST_F(DecryptDataSourceTest, PaddingCountAbove32IsRefusedAndLogged) {
     for (const std::uint8_t lastByte : {33, 128, 255}) {
-        Bytes units = pattern(64);
+        Bytes units = patternBytes(64);
         units[63] = lastByte;
         Stack stack = decrypting(cipher.encipherUnits(units));
         stack.source->reset();
         LogCapture capture;
-        EXPECT_EQ(errorOf([&] { readAll(*stack.source, 4096); }), "Invalid padding length.");
+        EXPECT_EQ(runtimeErrorOf([&] { readToEnd(*stack.source, 4096); }), "Invalid padding length.");
         EXPECT_EQ(capture.texts(),
                   QStringList{logLine(145, QString("Invalid padding length - corrupt data source? %1")
                                                .arg(lastByte))});
@@ -179,7 +157,7 @@ TEST_F(DecryptDataSourceTest, StoredLengthMustBeHeaderPlusWholeUnits) {
     };
     // Two whole units whose last bytes are 0, so either may end the data with
     // all its bytes; the stray tail follows them unenciphered.
-    Bytes units = pattern(64 + 31);
+    Bytes units = patternBytes(64 + 31);
     units[31] = 0;
     units[63] = 0;
     const Bytes stored = cipher.encipherUnits(units);
@@ -187,7 +165,7 @@ TEST_F(DecryptDataSourceTest, StoredLengthMustBeHeaderPlusWholeUnits) {
         Stack stack = decrypting(prefix(stored, c.storedLength));
         LogCapture capture;
         Bytes delivered;
-        const std::string error = errorOf([&] {
+        const std::string error = runtimeErrorOf([&] {
             stack.source->reset();
             std::uint8_t byte = 0;
             while (stack.source->read(&byte, 1) == 1) delivered.push_back(byte);
@@ -199,12 +177,12 @@ TEST_F(DecryptDataSourceTest, StoredLengthMustBeHeaderPlusWholeUnits) {
 }
 
 TEST_F(DecryptDataSourceTest, RemaindersOneToThirtyOneAreAllRefused) {
-    const Bytes stored = cipher.encipherUnits(pattern(32 + 31));
+    const Bytes stored = cipher.encipherUnits(patternBytes(32 + 31));
     for (std::size_t remainder = 1; remainder < 32; ++remainder) {
         Stack stack = decrypting(prefix(stored, 128 + 32 + remainder));
         stack.source->reset();
         LogCapture capture;
-        EXPECT_EQ(errorOf([&] { readAll(*stack.source, 4096); }), "Input source not a multiple of 32 bytes.");
+        EXPECT_EQ(runtimeErrorOf([&] { readToEnd(*stack.source, 4096); }), "Input source not a multiple of 32 bytes.");
         EXPECT_EQ(capture.texts(),
                   QStringList{logLine(120, QString("Invalid input source - must be multiple of 32 bytes: %1")
                                                .arg(remainder))});
@@ -220,41 +198,41 @@ TEST_F(DecryptDataSourceTest, HeaderOfExactly128BytesIsAnEmptyBlock) {
 }
 
 TEST_F(DecryptDataSourceTest, AnInnerReadOfNothingBeforeTheEndIsAUnitSizeError) {
-    Stack stack = decrypting(cipher.encipher(pattern(40)));
+    Stack stack = decrypting(cipher.encipher(patternBytes(40)));
     stack.source->reset();
     stack.inner->emptyReadsLeft = 1;
     LogCapture capture;
     std::uint8_t byte = 0;
-    EXPECT_EQ(errorOf([&] { stack.source->read(&byte, 1); }), "Input source not a multiple of 32 bytes.");
+    EXPECT_EQ(runtimeErrorOf([&] { stack.source->read(&byte, 1); }), "Input source not a multiple of 32 bytes.");
     EXPECT_EQ(capture.texts(),
               QStringList{logLine(120, "Invalid input source - must be multiple of 32 bytes: 0")});
 }
 
 TEST_F(DecryptDataSourceTest, MissingGeneratorIsFoundAfterTheHeaderWasRead) {
-    Stack complete = decrypting(cipher.encipher(pattern(10)), false);
+    Stack complete = decrypting(cipher.encipher(patternBytes(10)), false);
     LogCapture capture;
-    EXPECT_EQ(errorOf([&] { complete.source->reset(); }), "No ResponseGenerator present.");
+    EXPECT_EQ(runtimeErrorOf([&] { complete.source->reset(); }), "No ResponseGenerator present.");
     EXPECT_EQ(capture.texts(), QStringList{logLine(59, "No response generator present.")});
     EXPECT_GT(complete.inner->reads, 0);
 
     // With a short header the header error comes first.
-    Stack shortHeader = decrypting(prefix(cipher.encipher(pattern(10)), 100), false);
-    EXPECT_EQ(errorOf([&] { shortHeader.source->reset(); }), "Unable to read crypto header block.");
+    Stack shortHeader = decrypting(prefix(cipher.encipher(patternBytes(10)), 100), false);
+    EXPECT_EQ(runtimeErrorOf([&] { shortHeader.source->reset(); }), "Unable to read crypto header block.");
 }
 
 TEST_F(DecryptDataSourceTest, ASecondGeneratorIsRefusedAndTheFirstKept) {
-    const Bytes plain = pattern(70);
+    const Bytes plain = patternBytes(70);
     Stack stack = decrypting(cipher.encipher(plain));
     LogCapture capture;
     auto other = std::make_shared<FixedSecretAuthResponseGenerator>("other label", "other secret");
     EXPECT_FALSE(stack.source->setResponseGenerator(other));
     EXPECT_EQ(capture.texts(), QStringList{logLine(165, "AuthResponseGenerator already registered.")});
     stack.source->reset();
-    EXPECT_EQ(readAll(*stack.source, 4096), plain);
+    EXPECT_EQ(readToEnd(*stack.source, 4096), plain);
 }
 
-TEST_F(DecryptDataSourceTest, EveryPieceOfKeyMaterialChangesTheResult) {
-    const Bytes plain = pattern(200);
+TEST_F(DecryptDataSourceTest, EveryItemOfKeyMaterialChangesTheResult) {
+    const Bytes plain = patternBytes(200);
     const Bytes stored = cipher.encipher(plain);
     const BlockKey rightKey = TestKeys::blockKey(BlockKeySet::FIRST, kind);
     BlockKey otherKey = rightKey;
@@ -276,23 +254,23 @@ TEST_F(DecryptDataSourceTest, EveryPieceOfKeyMaterialChangesTheResult) {
         source.reset();
         Bytes head(100);
         // A wrongly deciphered last unit may well claim a padding above 32.
-        errorOf([&] { source.read(head.data(), 100); });
+        runtimeErrorOf([&] { source.read(head.data(), 100); });
         EXPECT_NE(head, prefix(plain, 100)) << c.name;
     }
 }
 
 TEST_F(DecryptDataSourceTest, ReadIsRefusedUntilAResetSucceeds) {
-    Bytes units = pattern(64);
+    Bytes units = patternBytes(64);
     units[63] = 40;
     Stack stack = decrypting(cipher.encipherUnits(units));
     LogCapture capture;
     std::uint8_t buffer[64];
-    EXPECT_EQ(errorOf([&] { stack.source->read(buffer, 1); }), "Data source must be reset before reading.");
+    EXPECT_EQ(runtimeErrorOf([&] { stack.source->read(buffer, 1); }), "Data source must be reset before reading.");
 
     stack.source->reset();
-    EXPECT_EQ(errorOf([&] { stack.source->read(buffer, 64); }), "Invalid padding length.");
+    EXPECT_EQ(runtimeErrorOf([&] { stack.source->read(buffer, 64); }), "Invalid padding length.");
     // The refused unit is never handed out by a later read.
-    EXPECT_EQ(errorOf([&] { stack.source->read(buffer, 1); }), "Data source must be reset before reading.");
+    EXPECT_EQ(runtimeErrorOf([&] { stack.source->read(buffer, 1); }), "Data source must be reset before reading.");
     EXPECT_EQ(stack.source->read(buffer, 0), 0u);
 }
 
@@ -300,16 +278,16 @@ TEST_F(DecryptDataSourceTest, WithoutInnerSourceResetAndCloseThrowAndNothingIsLo
     DecryptDataSource source(nullptr, TestKeys::blockKey(BlockKeySet::FIRST, kind));
     source.setResponseGenerator(testGenerator());
     LogCapture capture;
-    EXPECT_EQ(errorOf([&] { source.reset(); }), "No input source configured.");
-    EXPECT_EQ(errorOf([&] { source.close(); }), "No input source configured.");
+    EXPECT_EQ(runtimeErrorOf([&] { source.reset(); }), "No input source configured.");
+    EXPECT_EQ(runtimeErrorOf([&] { source.close(); }), "No input source configured.");
     std::uint8_t byte = 0;
-    EXPECT_EQ(errorOf([&] { source.read(&byte, 1); }), "No input source configured.");
+    EXPECT_EQ(runtimeErrorOf([&] { source.read(&byte, 1); }), "No input source configured.");
     EXPECT_TRUE(source.atEnd());
     EXPECT_TRUE(capture.messages().isEmpty());
 }
 
 TEST_F(DecryptDataSourceTest, ClosePassesDownAndNoSizeIsPreferred) {
-    Stack stack = decrypting(cipher.encipher(pattern(3)));
+    Stack stack = decrypting(cipher.encipher(patternBytes(3)));
     stack.inner->sizeHint = 512;
     stack.source->close();
     EXPECT_EQ(stack.inner->closes, 1);
@@ -319,27 +297,27 @@ TEST_F(DecryptDataSourceTest, ClosePassesDownAndNoSizeIsPreferred) {
 // 65536 units: the counter's low bytes carry into byte 2 on the way, and the
 // writer derives every keystream by a full addition instead of increments.
 TEST_F(DecryptDataSourceTest, TwoMebibyteBlockDeciphersAcrossCounterCarries) {
-    const Bytes plain = pattern(2 * 1024 * 1024 + 5, 3);
+    const Bytes plain = patternBytes(2 * 1024 * 1024 + 5, 3);
     Stack stack = decrypting(cipher.encipher(plain));
     stack.source->reset();
-    EXPECT_EQ(readAll(*stack.source, 65536), plain);
+    EXPECT_EQ(readToEnd(*stack.source, 65536), plain);
 }
 
 TEST_F(DecryptDataSourceTest, NoKeyMaterialReachesTheLog) {
     LogCapture capture;
-    Bytes badPadding = pattern(64);
+    Bytes badPadding = patternBytes(64);
     badPadding[63] = 33;
-    const Bytes whole = cipher.encipher(pattern(64));
+    const Bytes whole = cipher.encipher(patternBytes(64));
     const Bytes storedBlocks[] = {whole, cipher.encipherUnits(badPadding), prefix(whole, 127),
                                   prefix(whole, 128 + 40)};
     for (const Bytes& stored : storedBlocks) {
         Stack stack = decrypting(stored);
         stack.source->setResponseGenerator(testGenerator());
-        errorOf([&] {
+        runtimeErrorOf([&] {
             stack.source->reset();
-            readAll(*stack.source, 4096);
+            readToEnd(*stack.source, 4096);
         });
-        errorOf([&] { decrypting(stored, false).source->reset(); });
+        runtimeErrorOf([&] { decrypting(stored, false).source->reset(); });
     }
     ASSERT_FALSE(capture.messages().isEmpty());
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fixtures/DataSourceReading.h"
 #include "fixtures/MemoryDataSource.h"
 #include "vesk/zpkv3/ReadFully.h"
 
@@ -23,14 +24,7 @@ Bytes bytesOf(const char* text) {
 const Bytes plain = bytesOf("HEADERimage bytes");
 
 Bytes readAll(ZpkBlock::DataSource& source) {
-    Bytes bytes;
-    std::uint8_t buffer[4];
-    while (!source.atEnd()) {
-        const std::uint32_t count = source.read(buffer, sizeof buffer);
-        if (count == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    return bytes;
+    return kelo::test::readToEnd(source, 4);
 }
 
 TEST(SkipHeaderDataSourceTest, HidesTheHeaderOnEveryReset) {
@@ -68,7 +62,7 @@ TEST(SkipHeaderDataSourceTest, HeaderExactlyAsLongAsTheDataLeavesNothing) {
     EXPECT_EQ(readAll(source), Bytes());
 }
 
-TEST(SkipHeaderDataSourceTest, HeaderArrivingInPiecesIsStillSkipped) {
+TEST(SkipHeaderDataSourceTest, HeaderArrivingByteByByteIsStillSkipped) {
     auto inner = std::make_shared<MemoryDataSource>(plain);
     inner->maxPerRead = 1;
     inner->emptyReadsLeft = 4;
@@ -111,7 +105,7 @@ TEST(ReadFullyTest, StopsAtLengthEndOrTooManyEmptyReads) {
     } cases[] = {
         {"length 0 reads nothing", 0, 100, 0, false, 0, 0},
         {"all in one read", 10, 100, 0, false, 10, 1},
-        {"in pieces", 10, 3, 0, false, 10, 4},
+        {"in parts", 10, 3, 0, false, 10, 4},
         {"stops at the end", 100, 100, 0, false, 17, 2},
         {"four empty reads are waited out", 10, 100, 4, false, 10, 5},
         {"the fifth empty read gives up", 10, 100, 5, false, 0, 5},
