@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "kelo/catalogue/BlockImageCopy.h"
-#include "vesk/zpkv3/AuthResponseGeneratorRegistry.h"
+#include "kelo/catalogue/PackageScan.h"
 #include "vesk/zpkv3/BlockReader.h"
 #include "vesk/zpkv3/SkipHeaderDataSource.h"
 #include "vesk/zpkv3/ZpkFile.h"
@@ -45,7 +45,7 @@ template <typename MetadataHeader>
 std::shared_ptr<ZpkBlock::DataSource> openImage(const HcuExtractionSettings& settings,
                                                 const std::shared_ptr<ZpkBlock>& block, const QString& packagePath,
                                                 int blockIndex) {
-    const auto generator = vesk::zpkv3::makeAuthResponseGenerator(settings.blockTag);
+    const auto generator = findAuthResponseGenerator(settings.blockTag);
     if (!generator) {
         qCritical() << "Misconfiguration: No AuthResponseGenerator for blocks of type" << tagText(settings.blockTag);
         return {};
