@@ -18,13 +18,14 @@
 
 #include "kelo/services/DetectorRecordFile.h"
 
+#include "kelo/core/AtomicFileWriter.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -69,18 +70,10 @@ bool holdsNothing(QByteArray bytes) {
     return bytes.trimmed().isEmpty();
 }
 
-// Replaces the file in one step: the bytes go to a temporary file beside it,
-// which is renamed over it only when everything was written. The write and an
-// explicit flush are checked before the commit: a write error that only shows
-// while the commit flushes its buffer (a full disk) does not stop QSaveFile
-// from renaming the cut-short temporary file over the old one.
 bool saveAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        if (file.write(bytes) != bytes.size() || !file.flush()) file.cancelWriting();
-        if (file.commit()) return true;
-    }
-    qWarning() << "Could not write file" << path << file.errorString();
+    QString errorText;
+    if (writeFileAtomically(path, bytes, &errorText)) return true;
+    qWarning() << "Could not write file" << path << errorText;
     return false;
 }
 

@@ -9,12 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
 
 namespace kelo {
@@ -32,16 +30,6 @@ const QByteArray oneRecord = R"([
 // The same record as another program might have written it: compact, other member order.
 const QByteArray oneRecordCompact =
     R"([{"serialNumber":"A1","userVerificationCode":"12","detectorType":"korvex900"}])";
-
-// Runs body in a child process, so that it may drop privileges or lower its
-// limits without touching the test process; true when body returned true.
-bool inChildProcess(const std::function<bool()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body() ? 0 : 1);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class DetectorRecordFileTest : public ::testing::Test {
 protected:
@@ -76,7 +64,7 @@ protected:
                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                  QFileDevice::WriteOther | QFileDevice::ExeOther);
         QFile::setPermissions(path, QFileDevice::WriteOwner);
-        return inChildProcess([&] {
+        return test::inChildProcess([&] {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
             return body();
         });
@@ -324,13 +312,9 @@ TEST_F(DetectorRecordFileTest, AFailedRewriteLeavesTheOldFileWhole) {
     }
     many += "]";
     store(many);
-    const rlim_t limit = static_cast<rlim_t>(many.size());
-    EXPECT_TRUE(inChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit fileSize{};
-        getrlimit(RLIMIT_FSIZE, &fileSize);
-        fileSize.rlim_cur = limit;
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return false;
+    const long long limit = many.size();
+    EXPECT_TRUE(test::inChildProcess([&] {
+        if (!test::limitFileSize(limit)) return false;
         test::LogCapture log;
         writeDetectorRecord(path, QStringLiteral("NEW"), QStringLiteral("1"), QStringLiteral("korvex900"));
         const QStringList warnings = log.texts(QtWarningMsg);

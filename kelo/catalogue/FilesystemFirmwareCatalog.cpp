@@ -1,0 +1,244 @@
+#include "kelo/catalogue/FilesystemFirmwareCatalog.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <exception>
+#include <optional>
+
+#include "kelo/catalogue/ICatalogManager.h"
+#include "kelo/catalogue/PackageCopyName.h"
+#include "kelo/core/AtomicFileWriter.h"
+#include "kelo/core/GlobalRegistry.h"
+
+namespace kelo {
+
+namespace {
+
+const QString manifestName = QStringLiteral("firmware_file_catalog.json");
+constexpr qint64 chunkSize = 64 * 1024;
+constexpr int maximumBackups = 100;
+
+struct FileDigest {
+    QByteArray md5;
+    qint64 size = 0;
+};
+
+// Streams an open file into MD5 from its start, passing every chunk to sink;
+// empty when the file cannot be read to its end.
+template <typename Sink>
+std::optional<FileDigest> hashFile(QFile& file, Sink&& sink) {
+    if (!file.seek(0)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray chunk(static_cast<int>(chunkSize), Qt::Uninitialized);
+    FileDigest digest;
+    for (;;) {
+        const qint64 count = file.read(chunk.data(), chunkSize);
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;
+        hash.addData(chunk.constData(), static_cast<int>(count));
+        if (!sink(chunk.constData(), count)) return std::nullopt;
+        digest.size += count;
+    }
+    if (!file.atEnd()) return std::nullopt;
+    digest.md5 = hash.result();
+    return digest;
+}
+
+std::optional<FileDigest> hashFile(QFile& file) {
+    return hashFile(file, [](const char*, qint64) { return true; });
+}
+
+// Whether a regular file (not a link) of that name is in the folder.
+bool isCopyInFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// Whether the copy at path holds exactly the package of that digest.
+bool isIntactCopy(const QString& path, const FileDigest& package) {
+    if (!isCopyInFolder(path)) return false;
+    QFile copy(path);
+    if (copy.size() != package.size || !copy.open(QIODevice::ReadOnly)) return false;
+    const std::optional<FileDigest> digest = hashFile(copy);
+    return digest && digest->size == package.size && digest->md5 == package.md5;
+}
+
+// Writes the package to path in one step, from bytes that are hashed again on
+// the way: the copy is kept only when they are the bytes whose digest names
+// it, so a package that changes while it is added never leaves a copy whose
+// name does not match its contents.
+bool copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
+    // a link would be followed and its target overwritten
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
+    AtomicFileWriter writer(path);
+    if (!writer.open()) return false;
+    const std::optional<FileDigest> written =
+        hashFile(package, [&](const char* data, qint64 length) { return writer.write(data, length); });
+    if (!written || written->md5 != expected.md5 || written->size != expected.size) {
+        writer.cancel();
+        return false;
+    }
+    return writer.commit();
+}
+
+}  // namespace
+
+struct FilesystemFirmwareCatalog::Private {
+    QDir catalogDir;
+    QString manifestPath;
+    QJsonObject manifest;
+    // The manifest file on disk could not be used; it is moved aside before
+    // the first save replaces it.
+    bool unusableManifestOnDisk = false;
+
+    void loadManifest();
+    void dropEntriesWithoutCopy();
+    bool hasCopy(const QJsonValue& element) const;
+    bool keepUnusableManifest();
+};
+
+void FilesystemFirmwareCatalog::Private::loadManifest() {
+    QFile file(manifestPath);
+    if (!file.exists()) return;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (file.error() == QFileDevice::NoError && document.isObject()) {
+            manifest = document.object();
+            return;
+        }
+    }
+    qWarning() << "Firmware catalog manifest" << manifestPath << "cannot be read, the catalog starts empty";
+    unusableManifestOnDisk = true;
+}
+
+bool FilesystemFirmwareCatalog::Private::hasCopy(const QJsonValue& element) const {
+    const QString name = element.toObject().value(QLatin1String(packageCopyMember)).toString();
+    return isPackageCopyName(name) && isCopyInFolder(catalogDir.absoluteFilePath(name));
+}
+
+// Every member becomes an array holding only the entries whose package copy
+// is in the folder.
+void FilesystemFirmwareCatalog::Private::dropEntriesWithoutCopy() {
+    const QStringList keys = manifest.keys();
+    for (const QString& key : keys) {
+        QJsonArray entries = manifest.value(key).toArray();
+        for (int index = 0; index < entries.size();) {
+            if (hasCopy(entries.at(index))) {
+                ++index;
+                continue;
+            }
+            qDebug() << "No file for" << entries.at(index);
+            entries.removeAt(index);
+        }
+        manifest.insert(key, entries);
+    }
+}
+
+bool FilesystemFirmwareCatalog::Private::keepUnusableManifest() {
+    if (!QFileInfo::exists(manifestPath)) return true;
+    for (int number = 0; number < maximumBackups; ++number) {
+        const QString name = number == 0 ? manifestPath + QStringLiteral(".bak")
+                                         : QStringLiteral("%1.%2.bak").arg(manifestPath).arg(number);
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
+        if (!QFile::rename(manifestPath, name)) break;
+        qWarning() << "Unreadable firmware catalog manifest kept as" << name;
+        return true;
+    }
+    qWarning() << "Could not keep the unreadable firmware catalog manifest" << manifestPath;
+    return false;
+}
+
+FilesystemFirmwareCatalog::FilesystemFirmwareCatalog(const QDir& catalogDir) : d(std::make_unique<Private>()) {
+    d->catalogDir = catalogDir;
+    d->manifestPath = catalogDir.absoluteFilePath(manifestName);
+    if (!catalogDir.mkpath(QStringLiteral("."))) {
+        qWarning() << "Failed to create firmware catalog at" << catalogDir.absolutePath();
+        return;
+    }
+    d->loadManifest();
+    d->dropEntriesWithoutCopy();
+}
+
+FilesystemFirmwareCatalog::~FilesystemFirmwareCatalog() {
+    saveManifest();
+}
+
+bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile& file) {
+    const QString source = file.filePath();
+    qDebug() << "addOrUpdateFirmware";
+    qDebug() << source;
+    if (!QFileInfo::exists(source)) {
+        qDebug() << "Cannot add non-existent file" << source << "to catalog";
+        return false;
+    }
+    QFile package(source);
+    if (!package.open(QIODevice::ReadOnly)) {
+        qDebug() << "Failed to open" << source << "-" << package.errorString();
+        return false;
+    }
+    const std::optional<FileDigest> digest = hashFile(package);
+    if (!digest) {
+        qWarning() << "Failed to hash" << source;
+        return false;
+    }
+
+    // A copy of that name that differs (cut short by a crash, damaged, or
+    // not a plain file) is replaced; an intact one is kept as it is.
+    const QString name = packageCopyName(digest->md5);
+    const QString copyPath = d->catalogDir.absoluteFilePath(name);
+    if (!isIntactCopy(copyPath, *digest)) {
+        if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
+        if (!copyPackage(package, copyPath, *digest)) {
+            qDebug() << "Failed to copy" << source << "to" << copyPath;
+            return false;
+        }
+    }
+
+    const QVector<QSharedPointer<ICatalogManager>> managers = GlobalRegistry<ICatalogManager>::instance();
+    for (const QSharedPointer<ICatalogManager>& manager : managers) {
+        try {
+            manager->updateCatalog(d->manifest, file, name);
+        } catch (const std::exception& error) {
+            qInfo().noquote() << QStringLiteral("Failed to update firmware entry: ") + QString::fromUtf8(error.what());
+            return false;
+        }
+    }
+    return saveManifest();
+}
+
+std::vector<std::unique_ptr<const IFirmwareCatalogFile>> FilesystemFirmwareCatalog::findFirmware(
+    const ISystemIdentity& identity) const {
+    const QVector<QSharedPointer<ICatalogManager>> managers = GlobalRegistry<ICatalogManager>::instance();
+    for (const QSharedPointer<ICatalogManager>& manager : managers) {
+        auto found = manager->findFirmware(identity, d->catalogDir, d->manifest);
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+bool FilesystemFirmwareCatalog::saveManifest() const {
+    if (d->unusableManifestOnDisk) {
+        if (!d->keepUnusableManifest()) return false;
+        d->unusableManifestOnDisk = false;
+    }
+    const QByteArray bytes = QJsonDocument(d->manifest).toJson(QJsonDocument::Indented);
+    AtomicFileWriter writer(d->manifestPath);
+    if (!writer.open()) {
+        qDebug() << "Failed to open manifest for saving:" << writer.errorString();
+        return false;
+    }
+    if (!writer.write(bytes) || !writer.commit()) {
+        qWarning() << "Failed to write manifest";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kelo

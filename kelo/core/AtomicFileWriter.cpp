@@ -1,0 +1,53 @@
+#include "kelo/core/AtomicFileWriter.h"
+
+namespace kelo {
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : file_(path) {
+    // Writing straight into the target would lose the old contents on a failure.
+    file_.setDirectWriteFallback(false);
+}
+
+bool AtomicFileWriter::open() {
+    if (failure_ != Failure::None) return false;
+    if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char* data, qint64 length) {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen()) return fail(Failure::Write);
+    if (length > 0 && file_.write(data, length) != length) return fail(Failure::Write);
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen()) return fail(Failure::Commit);
+    if (!file_.flush()) return fail(Failure::Write);
+    if (!file_.commit()) return fail(Failure::Commit);
+    return true;
+}
+
+void AtomicFileWriter::cancel() {
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+        file_.commit();  // with writing cancelled this only removes the temporary file
+    }
+}
+
+bool AtomicFileWriter::fail(Failure failure) {
+    failure_ = failure;
+    // taken before cancelling, which replaces the file's error text with its own
+    errorString_ = file_.errorString();
+    cancel();
+    return false;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText) {
+    AtomicFileWriter writer(path);
+    if (writer.open() && writer.write(bytes) && writer.commit()) return true;
+    if (errorText != nullptr) *errorText = writer.errorString();
+    return false;
+}
+
+}  // namespace kelo
