@@ -13,8 +13,18 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "vesk/zephon/control/FilePutLpdCommand.h"
+#include "vesk/zephon/control/HardwareVersionCommand.h"
+#include "vesk/zephon/control/IndicateFirmwareUpgradeCommand.h"
 #include "vesk/zephon/control/LpdVector.h"
+#include "vesk/zephon/control/ProductModelCommand.h"
 #include "vesk/zephon/control/ProductTypeCommand.h"
+#include "vesk/zephon/control/SerialNumberCommand.h"
+#include "vesk/zephon/control/SoftwareResetCommand.h"
+#include "vesk/zephon/control/SoftwareResetToBootloaderCommand.h"
+#include "vesk/zephon/control/SoftwareVersionCommand.h"
+#include "vesk/zephon/control/StoreUserSettingsRecordCommand.h"
+#include "vesk/zephon/control/UpgradeableComponentValidityCommand.h"
+#include "vesk/zephon/control/UserVerificationCodeCommand.h"
 
 namespace kelo {
 namespace {
@@ -418,6 +428,41 @@ TEST_F(ZephonCommandExchangeTest, CallbackMayDestroyTheExchange) {
                       }});
     ASSERT_TRUE(peer.runUntil([&] { return failed; }));
     EXPECT_FALSE(timingOut);
+}
+
+// The lines one silent single-send exchange of command C logs.
+template <class C>
+QStringList silentExchangeLog() {
+    const auto centre = std::make_shared<ControlCentre>();
+    ControlCentrePeer peer(centre);
+    test::LogCapture log;
+    bool ended = false;
+    ZephonCommandExchange<C> exchange(centre, 0, SHORT, SHORT);
+    exchange.start({[] { return std::make_unique<C>(Mode::GET); }, [](const C&) {}, [&](Reason) { ended = true; }});
+    peer.runUntil([&] { return ended; });
+    return log.texts();
+}
+
+TEST_F(ZephonCommandExchangeTest, EveryExchangedCommandLogsItsName) {
+    using namespace vesk::zephon::control;
+    const std::pair<QStringList, const char*> cases[] = {
+        {silentExchangeLog<FilePut>(), "File Put LPD"},
+        {silentExchangeLog<ProductTypeCommand>(), "Product Type"},
+        {silentExchangeLog<ProductModelCommand>(), "Product Model"},
+        {silentExchangeLog<SerialNumberCommand>(), "Serial Number"},
+        {silentExchangeLog<SoftwareResetCommand>(), "Software Reset"},
+        {silentExchangeLog<HardwareVersionCommand>(), "Hardware Version"},
+        {silentExchangeLog<SoftwareVersionCommand>(), "Software Version"},
+        {silentExchangeLog<UserVerificationCodeCommand>(), "User Verification Code"},
+        {silentExchangeLog<IndicateFirmwareUpgradeCommand>(), "Indicate Firmware Upgrade"},
+        {silentExchangeLog<StoreUserSettingsRecordCommand>(), "Store User Settings Record"},
+        {silentExchangeLog<SoftwareResetToBootloaderCommand>(), "Software Reset to Bootloader"},
+        {silentExchangeLog<UpgradeableComponentValidityCommand>(), "Upgradeable Component Validity"},
+    };
+    for (const auto& [lines, name] : cases) {
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("Timed out waiting for reseponse to  ") + name, "Giving Up."}))
+            << name;
+    }
 }
 
 TEST_F(ZephonCommandExchangeTest, FailureReasonsAreKnownByName) {

@@ -334,49 +334,24 @@ TEST(CommandSetTest, ErrorWithoutBodyStillReachesItsHandler) {
 // A vector longer than its length field can state is refused whole instead of
 // leaving with its length cut short.
 TEST(CommandSetTest, VectorTooLongForItsLengthFieldIsNotSent) {
+    // the size of what a command with a vector of this many bytes sends
+    const auto sentSize = [](auto command, std::size_t vectorSize) {
+        command.data.assign(vectorSize, 0x5A);
+        return sent(command).size();
+    };
     struct Case {
         const char* name;
-        std::function<Bytes()> send;
-        std::size_t expectedSize;  // 0: nothing sent
+        std::size_t sentSize;
+        std::size_t expected;  // 0: nothing sent
     } cases[] = {
-        {"file chunk of 65535 bytes fits",
-         [] {
-             FilePut put(Mode::SET);
-             put.data.assign(65535, 0x5A);
-             return sent(put);
-         },
-         3 + 2 + 4 + 2 + 65535},
-        {"file chunk of 65536 bytes does not",
-         [] {
-             FilePut put(Mode::SET);
-             put.data.assign(65536, 0x5A);
-             return sent(put);
-         },
-         0},
-        {"login answer of 255 bytes fits",
-         [] {
-             UserLogin login(Mode::SET);
-             login.data.assign(255, 1);
-             return sent(login);
-         },
-         3 + 2 + 1 + 255},
-        {"login answer of 256 bytes does not",
-         [] {
-             UserLogin login(Mode::SET);
-             login.data.assign(256, 1);
-             return sent(login);
-         },
-         0},
-        {"an oversized vector in a kind without it is no problem",
-         [] {
-             FilePut put(Mode::GET);
-             put.data.assign(70000, 0);
-             return sent(put);
-         },
-         5},
+        {"file chunk of 65535 bytes fits", sentSize(FilePut(Mode::SET), 65535), 3 + 2 + 4 + 2 + 65535},
+        {"file chunk of 65536 bytes does not", sentSize(FilePut(Mode::SET), 65536), 0},
+        {"login answer of 255 bytes fits", sentSize(UserLogin(Mode::SET), 255), 3 + 2 + 1 + 255},
+        {"login answer of 256 bytes does not", sentSize(UserLogin(Mode::SET), 256), 0},
+        {"an oversized vector in a kind without it is no problem", sentSize(FilePut(Mode::GET), 70000), 5},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.send().size(), c.expectedSize) << c.name;
+        EXPECT_EQ(c.sentSize, c.expected) << c.name;
     }
 
     ControlCentre centre;
