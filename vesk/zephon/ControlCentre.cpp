@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vesk/zephon/FrameType.h"
+
 namespace vesk::zephon {
 
 ControlCentre::ControlCentre() = default;
@@ -50,7 +52,7 @@ bool ControlCentre::nextOutgoingFrame(Notifier& notifier, std::uint8_t* frameTyp
         if (space == nullptr) return false;
         std::memcpy(space, message.data(), size);
         payload.commit(notifier, size);
-        *frameType = ControlMessage::FRAME_TYPE;
+        *frameType = static_cast<std::uint8_t>(FrameType::CONTROL);
         return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Layout of a control message, the payload of a frame of type 0xFF:
+// Layout of a control message, the payload of a frame of type FrameType::CONTROL:
 //
 //   offset  width  field
 //   0       1      kind in bits 7-6 (control::Mode), service in bits 5-0
@@ -21,7 +21,6 @@ enum class ServiceId : std::uint8_t {
 };
 
 namespace ControlMessage {
-constexpr std::uint8_t FRAME_TYPE = 0xFF;
 constexpr std::uint32_t HEADER_SIZE = 3;
 constexpr std::uint8_t SERVICE_MASK = 0x3F;
 constexpr unsigned KIND_SHIFT = 6;
