@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fixtures/ControlCentrePeer.h"
+#include "SentMessages.h"
 #include "fixtures/LogCapture.h"
 
 namespace kelo {
@@ -41,11 +42,7 @@ struct IndicatorBench {
         EXPECT_TRUE(peer.runUntil([&] { return outcomes.size() >= calls; }));
         for (int pass = 0; pass < 10; ++pass) peer.pump();
     }
-    std::vector<Bytes> sent() const {
-        std::vector<Bytes> messages;
-        for (const auto& message : peer.received()) messages.push_back(message.bytes);
-        return messages;
-    }
+    std::vector<Bytes> sent() const { return test::sentMessages(peer); }
 
     std::shared_ptr<vesk::zephon::ControlCentre> centre;
     Peer peer;

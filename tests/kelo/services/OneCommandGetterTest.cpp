@@ -237,6 +237,21 @@ TEST(FilePutOffsetGetterTest, AnswerAboutAnotherFileIsNotTaken) {
     }
 }
 
+// One reset request as the system makes it (a single send) against one reply.
+template <class Requester>
+void expectReset(const Reply& reply, bool success, const Bytes& request) {
+    SCOPED_TRACE(success ? "expecting success" : "expecting failure");
+    Bench<Requester> bench(SHORT_MS, 0);
+    bench.peer.answerAlways(request[2], reply);
+    Outcome<bool> outcome;
+    bench.getter.start([&] { outcome.values.push_back(true); }, [&] { ++outcome.failures; });
+    bench.runUntilDone(outcome);
+    EXPECT_EQ(outcome.values.size(), success ? 1u : 0u);
+    EXPECT_EQ(outcome.failures, success ? 0 : 1);
+    ASSERT_EQ(bench.peer.received().size(), 1u);
+    EXPECT_EQ(bench.peer.received()[0].bytes, request);
+}
+
 TEST(ResetRequesterTest, TimeOutCountsAsSuccessAndAnErrorAsFailure) {
     struct Case {
         const char* name;
@@ -251,28 +266,8 @@ TEST(ResetRequesterTest, TimeOutCountsAsSuccessAndAnErrorAsFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            Bench<SoftwareResetToBootloaderRequester> bench(SHORT_MS, 0);
-            bench.peer.answerAlways(0x13, c.reply);
-            Outcome<bool> outcome;
-            bench.getter.start([&] { outcome.values.push_back(true); }, [&] { ++outcome.failures; });
-            bench.runUntilDone(outcome);
-            EXPECT_EQ(outcome.values.size(), c.success ? 1u : 0u);
-            EXPECT_EQ(outcome.failures, c.success ? 0 : 1);
-            ASSERT_EQ(bench.peer.received().size(), 1u);
-            EXPECT_EQ(bench.peer.received()[0].bytes, (Bytes{0x42, 0x00, 0x13}));
-        }
-        {
-            Bench<SoftwareResetToApplicationRequester> bench(SHORT_MS, 0);
-            bench.peer.answerAlways(0x05, c.reply);
-            Outcome<bool> outcome;
-            bench.getter.start([&] { outcome.values.push_back(true); }, [&] { ++outcome.failures; });
-            bench.runUntilDone(outcome);
-            EXPECT_EQ(outcome.values.size(), c.success ? 1u : 0u);
-            EXPECT_EQ(outcome.failures, c.success ? 0 : 1);
-            ASSERT_EQ(bench.peer.received().size(), 1u);
-            EXPECT_EQ(bench.peer.received()[0].bytes, (Bytes{0x42, 0x00, 0x05}));
-        }
+        expectReset<SoftwareResetToBootloaderRequester>(c.reply, c.success, {0x42, 0x00, 0x13});
+        expectReset<SoftwareResetToApplicationRequester>(c.reply, c.success, {0x42, 0x00, 0x05});
     }
 }
 

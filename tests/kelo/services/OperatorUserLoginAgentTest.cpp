@@ -27,6 +27,14 @@ constexpr std::uint16_t LOGOUT = 0x53;
 
 const Bytes challenge = {0x10, 0x20, 0x30};
 
+// A device that accepts any login: nobody logged in, session 9 with the
+// challenge above, the login confirmed.
+void scriptLoginOn(test::ControlCentrePeer& peer) {
+    peer.answer(STATUS, Reply::response({0x01, 0x00, 0x00}));
+    peer.answer(SESSION, Reply::response({0x01, 0x09, 0x03, 0x10, 0x20, 0x30}));
+    peer.answer(LOGIN, Reply::response({0x09, 0x01, 0x00}));
+}
+
 class OperatorUserLoginAgentTest : public ::testing::Test {
 protected:
     OperatorUserLoginAgentTest()
@@ -36,11 +44,7 @@ protected:
           peer_(centre_),
           agent_(*centre_, 1, 10000) {}
 
-    void scriptLogin() {
-        peer_.answer(STATUS, Reply::response({0x01, 0x00, 0x00}));
-        peer_.answer(SESSION, Reply::response({0x01, 0x09, 0x03, 0x10, 0x20, 0x30}));
-        peer_.answer(LOGIN, Reply::response({0x09, 0x01, 0x00}));
-    }
+    void scriptLogin() { scriptLoginOn(peer_); }
 
     std::function<void()> record(const char* what) {
         return [this, what] { outcomes_.push_back(what); };
@@ -91,9 +95,7 @@ TEST_F(OperatorUserLoginAgentTest, LogsInWithThePasswordOfThePart) {
         auto centre = std::make_shared<vesk::zephon::ControlCentre>();
         test::ControlCentrePeer peer(centre);
         OperatorUserLoginAgent agent(*centre, 1, 10000);
-        peer.answer(STATUS, Reply::response({0x01, 0x00, 0x00}));
-        peer.answer(SESSION, Reply::response({0x01, 0x09, 0x03, 0x10, 0x20, 0x30}));
-        peer.answer(LOGIN, Reply::response({0x09, 0x01, 0x00}));
+        scriptLoginOn(peer);
         int successes = 0;
         int failures = 0;
         const auto onSuccess = [&] { ++successes; };

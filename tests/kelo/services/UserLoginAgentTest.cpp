@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fixtures/ControlCentrePeer.h"
+#include "SentMessages.h"
 #include "fixtures/LogCapture.h"
 #include "vesk/Sha256.h"
 
@@ -82,11 +83,7 @@ protected:
         return !results_.empty() && results_.front();
     }
 
-    std::vector<Bytes> sent() const {
-        std::vector<Bytes> messages;
-        for (const auto& message : peer_.received()) messages.push_back(message.bytes);
-        return messages;
-    }
+    std::vector<Bytes> sent() const { return test::sentMessages(peer_); }
 
     std::shared_ptr<vesk::zephon::ControlCentre> centre_;
     Peer peer_;
