@@ -3,88 +3,43 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "kelo/core/Version.h"
-#include "kelo/services/HardwareRevisionGetter.h"
-#include "kelo/services/IZephonApplicationInquirer.h"
-#include "kelo/services/InquiryProgress.h"
-#include "kelo/services/OperatorUserLoginAgent.h"
-#include "kelo/services/ProductModelGetter.h"
-#include "kelo/services/SerialNumberGetter.h"
-#include "kelo/services/SoftwareVersionGetter.h"
-#include "kelo/services/UpgradeableComponentValidityGetter.h"
+#include "kelo/services/ApplicationInquirerChain.h"
 #include "kelo/services/UserVerificationCodeGetter.h"
 #include "vesk/zephon/ControlCentre.h"
-#include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
 
-// Reads a control pod that runs its application, in this order: software
-// version (3), hardware revision (35), user verification code (56), serial
-// number (17), product model (110, polled), the operator login for the
-// product type and model, then the validity of the upgradeable components
-// (111, polled up to 5 times). Each step starts from the success of the one
-// before; the first failure ends the inquiry.
+// What the control pod reports from its application.
+struct ControlPodApplicationDetails {
+    Version softwareVersion;
+    std::uint8_t hardwareRevision = 0;
+    UserVerificationCode userVerificationCode;
+    QString serialNumber;
+    std::uint8_t productModel = 0;
+    bool validityComplete = false;
+    std::uint32_t validFlags = 0;
+    std::uint32_t validMask = 0;
+};
+
+// Reads a control pod that runs its application: software version, hardware
+// revision, user verification code, serial number, product model, the
+// operator login, then the component validity (polled up to 5 times).
 //
 // One inquiry per object: after it has ended (or been aborted) every start is
 // refused as busy.
-class StatusReportingZephonApplicationInquirer : public IZephonApplicationInquirer {
+class StatusReportingZephonApplicationInquirer : public ApplicationInquirerChain<ControlPodApplicationDetails> {
 public:
-    struct ApplicationDetails {
-        Version softwareVersion;
-        std::uint8_t hardwareRevision = 0;
-        UserVerificationCode userVerificationCode;
-        QString serialNumber;
-        std::uint8_t productModel = 0;
-        bool validityComplete = false;
-        std::uint32_t validFlags = 0;
-        std::uint32_t validMask = 0;
-    };
-    using SuccessHandler = std::function<void(const ApplicationDetails&)>;
+    using ApplicationDetails = ControlPodApplicationDetails;
 
-    explicit StatusReportingZephonApplicationInquirer(const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre);
+    explicit StatusReportingZephonApplicationInquirer(const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre)
+        : ApplicationInquirerChain(controlCentre, VALIDITY_POLLS, InquiryProgress::ENDED) {}
     virtual ~StatusReportingZephonApplicationInquirer() = default;
-    StatusReportingZephonApplicationInquirer(const StatusReportingZephonApplicationInquirer&) = delete;
-    StatusReportingZephonApplicationInquirer& operator=(const StatusReportingZephonApplicationInquirer&) = delete;
-
-    // Exactly one callback follows an accepted start, once, later; a refused
-    // start calls onFailure before it returns. The details handed to
-    // onSuccess stay valid until the inquirer is destroyed. Empty callbacks
-    // throw std::invalid_argument.
-    void start(vesk::zephon::ProductTypeId productType, const SuccessHandler& onSuccess,
-               const std::function<void()>& onFailure);
-    void abort() override;
-
-    InquiryProgress::State state() const { return progress_.state(); }
 
 private:
-    struct Run {
-        std::uint32_t inquiry;
-        vesk::zephon::ProductTypeId productType;
-        SuccessHandler onSuccess;
-        std::function<void()> onFailure;
-    };
-
-    void readSoftwareVersion(const Run& run);
-    void readHardwareRevision(const Run& run);
-    void readUserVerificationCode(const Run& run);
-    void readSerialNumber(const Run& run);
-    void readProductModel(const Run& run);
-    void logIn(const Run& run);
-    void readValidity(const Run& run);
-
-    HardwareRevisionGetter hardwareRevisionGetter_;
-    ProductModelGetter productModelGetter_;
-    SerialNumberGetter serialNumberGetter_;
-    SoftwareVersionGetter softwareVersionGetter_;
-    UpgradeableComponentValidityGetter validityGetter_;
-    UserVerificationCodeGetter userVerificationCodeGetter_;
-    ApplicationDetails details_;
-    InquiryProgress progress_{InquiryProgress::ENDED};
-    OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
+    static constexpr std::uint32_t VALIDITY_POLLS = 5;
 };
 
 }  // namespace kelo

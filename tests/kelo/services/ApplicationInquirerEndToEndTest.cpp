@@ -6,15 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "IdentificationTestSupport.h"
 #include "ScopedPasswordGenerators.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "fixtures/SimulatedLogin.h"
-#include "fixtures/TestKeys.h"
 #include "kelo/device/DeviceTestSupport.h"
-#include "kelo/services/CorranZephonPasswordGenerator.h"
 #include "kelo/services/HcuBootloaderZephonApplicationInquirer.h"
-#include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 #include "kelo/services/StatusReportingZephonApplicationInquirer.h"
 #include "kelo/services/TalvikZephonApplicationInquirer.h"
 
@@ -24,32 +21,21 @@ namespace {
 using test::PodMode;
 using test::SimPart;
 using test::SimulatedDetector;
-using vesk::DevicePassword;
 using vesk::zephon::ProductTypeId;
 using CommandIds = std::vector<std::uint16_t>;
 
 class ApplicationInquirerEndToEndTest : public ::testing::Test {
 protected:
     ApplicationInquirerEndToEndTest()
-        : generators_({QSharedPointer<ZephonPasswordGenerator>(new Ostrel2ZephonPasswordGenerator),
-                       QSharedPointer<ZephonPasswordGenerator>(new CorranZephonPasswordGenerator)}) {
+        : generators_(test::familyPasswordGenerators()) {
         test::registerHidMechanismFactory();
     }
 
-    // A detector whose parts report what identification accepts: a code the
-    // pod can show, the Talvik model of this family, and the operator login
-    // with each part's own password.
     std::shared_ptr<SimulatedDetector> plugIn(PodMode mode) {
         auto detector = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw3", mode);
-        detector->podApplication().identity.userVerificationCode = 4711;
-        detector->podBootloader().identity.userVerificationCode = 4711;
-        detector->talvik().identity.model = 2;
+        test::makeIdentifiable(*detector);
+        // the pod's check never completes
         detector->podApplication().identity.validityComplete = false;
-        test::acceptOperatorLogin(detector->podApplication(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_CONTROL_POD));
-        test::acceptOperatorLogin(detector->podBootloader(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_BOOTLOADER));
-        test::acceptOperatorLogin(detector->talvik(), test::TestKeys::devicePassword(DevicePassword::CORRAN_MODEL_2));
         return detector;
     }
 
@@ -59,25 +45,41 @@ protected:
         return ids;
     }
 
+    // Opens a connection to the location, attaches the inquirers' control
+    // centre and keeps it for the test.
+    ::testing::AssertionResult connect(const QString& location) {
+        connection_ = ZephonConnection::create(location);
+        if (!connection_) return ::testing::AssertionFailure() << "no connection";
+        connection_->addControlCentre(centre_);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts one inquiry and pumps until it reported; the record, if any.
+    template <class Details, typename Start>
+    std::optional<Details> inquire(Start start) {
+        std::optional<Details> details;
+        int failures = 0;
+        start([&](const Details& record) { details = record; }, [&] { ++failures; });
+        EXPECT_TRUE(test::pumpUntil(*connection_, [&] { return details.has_value() || failures > 0; }));
+        EXPECT_EQ(failures, 0);
+        return details;
+    }
+
     test::TestKeys keys_;
     test::ScopedPasswordGenerators generators_;
     test::ScopedTimeBase timeBase_{20};
     test::ScopedFakeHidBus bus_;
     test::LogCapture log_;
     std::shared_ptr<vesk::zephon::ControlCentre> centre_ = std::make_shared<vesk::zephon::ControlCentre>();
+    std::shared_ptr<ZephonConnection> connection_;
 };
 
 TEST_F(ApplicationInquirerEndToEndTest, ApplicationPod) {
     auto detector = plugIn(PodMode::APPLICATION);
-    auto connection = ZephonConnection::create(test::hidLocationOf(*detector));
-    ASSERT_TRUE(connection);
-    connection->addControlCentre(centre_);
+    ASSERT_TRUE(connect(test::hidLocationOf(*detector)));
     StatusReportingZephonApplicationInquirer inquirer(centre_);
-    std::optional<StatusReportingZephonApplicationInquirer::ApplicationDetails> details;
-    int failures = 0;
-    inquirer.start(ProductTypeId::OSTREL_2_CONTROL_POD, [&](const auto& record) { details = record; },
-                   [&] { ++failures; });
-    ASSERT_TRUE(test::pumpUntil(*connection, [&] { return details.has_value() || failures > 0; }));
+    const auto details = inquire<ControlPodApplicationDetails>(
+        [&](auto onSuccess, auto onFailure) { inquirer.start(ProductTypeId::OSTREL_2_CONTROL_POD, onSuccess, onFailure); });
     ASSERT_TRUE(details);
     EXPECT_EQ(toString(details->softwareVersion), "3.1.4");
     EXPECT_EQ(details->hardwareRevision, 2);
@@ -93,14 +95,10 @@ TEST_F(ApplicationInquirerEndToEndTest, ApplicationPod) {
 
 TEST_F(ApplicationInquirerEndToEndTest, BootloaderPod) {
     auto detector = plugIn(PodMode::BOOTLOADER);
-    auto connection = ZephonConnection::create(test::hidLocationOf(*detector));
-    ASSERT_TRUE(connection);
-    connection->addControlCentre(centre_);
+    ASSERT_TRUE(connect(test::hidLocationOf(*detector)));
     HcuBootloaderZephonApplicationInquirer inquirer(centre_);
-    std::optional<HcuBootloaderZephonApplicationInquirer::HcuBootloaderDetails> details;
-    int failures = 0;
-    inquirer.start([&](const auto& record) { details = record; }, [&] { ++failures; });
-    ASSERT_TRUE(test::pumpUntil(*connection, [&] { return details.has_value() || failures > 0; }));
+    const auto details = inquire<HcuBootloaderZephonApplicationInquirer::HcuBootloaderDetails>(
+        [&](auto onSuccess, auto onFailure) { inquirer.start(onSuccess, onFailure); });
     ASSERT_TRUE(details);
     EXPECT_EQ(toString(details->softwareVersion), "1.2.0");
     EXPECT_EQ(details->userVerificationCode.value(), 4711u);
@@ -110,15 +108,12 @@ TEST_F(ApplicationInquirerEndToEndTest, BootloaderPod) {
 
 TEST_F(ApplicationInquirerEndToEndTest, TalvikThroughTheTunnel) {
     auto detector = plugIn(PodMode::APPLICATION);
-    auto connection = ZephonConnection::create(test::talvikLocationOf(*detector));
-    ASSERT_TRUE(connection);
-    connection->addControlCentre(centre_);
+    ASSERT_TRUE(connect(test::talvikLocationOf(*detector)));
     TalvikZephonApplicationInquirer inquirer(centre_);
-    std::optional<TalvikZephonApplicationInquirer::ApplicationDetails> details;
-    int failures = 0;
-    inquirer.start(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, [&](const auto& record) { details = record; },
-                   [&] { ++failures; });
-    ASSERT_TRUE(test::pumpUntil(*connection, [&] { return details.has_value() || failures > 0; }));
+    const auto start = [&](auto onSuccess, auto onFailure) {
+        inquirer.start(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, onSuccess, onFailure);
+    };
+    const auto details = inquire<TalvikApplicationDetails>(start);
     ASSERT_TRUE(details);
     EXPECT_EQ(toString(details->softwareVersion), "2.0.1");
     EXPECT_EQ(details->productModel, 2);
@@ -129,12 +124,7 @@ TEST_F(ApplicationInquirerEndToEndTest, TalvikThroughTheTunnel) {
     EXPECT_TRUE(requestsOf(*detector, SimPart::POD).empty());
 
     // used again: the part is still logged in, so the status answer ends the login
-    details.reset();
-    inquirer.start(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, [&](const auto& record) { details = record; },
-                   [&] { ++failures; });
-    ASSERT_TRUE(test::pumpUntil(*connection, [&] { return details.has_value() || failures > 0; }));
-    EXPECT_TRUE(details);
-    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(inquire<TalvikApplicationDetails>(start));
     EXPECT_EQ(detector->requestCount(SimPart::TALVIK, 80), 1);
 }
 

@@ -12,13 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "IdentificationTestSupport.h"
 #include "ScopedPasswordGenerators.h"
 #include "fixtures/ControlCentrePeer.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/TestKeys.h"
-#include "kelo/services/CorranZephonPasswordGenerator.h"
-#include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 
 namespace kelo {
 namespace {
@@ -199,8 +198,7 @@ private:
 class ApplicationInquirerTest : public ::testing::Test {
 protected:
     ApplicationInquirerTest()
-        : generators_({QSharedPointer<ZephonPasswordGenerator>(new Ostrel2ZephonPasswordGenerator),
-                       QSharedPointer<ZephonPasswordGenerator>(new CorranZephonPasswordGenerator)}) {}
+        : generators_(test::familyPasswordGenerators()) {}
 
     test::TestKeys keys_;
     test::ScopedPasswordGenerators generators_;

@@ -9,19 +9,18 @@
 #include <memory>
 #include <optional>
 
+#include "IdentificationTestSupport.h"
 #include "ScopedPasswordGenerators.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/ScopedRegistry.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "fixtures/SimulatedLogin.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/device/DeviceTestSupport.h"
 #include "kelo/device/HidDetectorLocator.h"
-#include "kelo/services/CorranZephonPasswordGenerator.h"
 #include "kelo/services/DirectConnectionComponentRelocator.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
 #include "kelo/services/Ostrel2SystemIdentity.h"
-#include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 #include "kelo/services/SerialNumberGetter.h"
 
 namespace kelo {
@@ -30,25 +29,8 @@ namespace {
 using test::PodMode;
 using test::SimPart;
 using test::SimulatedDetector;
-using vesk::DevicePassword;
 using vesk::zephon::ProductTypeId;
 namespace simcommand = test::simcommand;
-
-// Gives a test its own registry entries of one kind and puts the previous
-// ones back afterwards.
-template <typename T>
-class ScopedRegistry {
-public:
-    explicit ScopedRegistry(QVector<QSharedPointer<T>> entries) : previous_(GlobalRegistry<T>::instance()) {
-        GlobalRegistry<T>::instance() = std::move(entries);
-    }
-    ~ScopedRegistry() { GlobalRegistry<T>::instance() = previous_; }
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
-private:
-    QVector<QSharedPointer<T>> previous_;
-};
 
 // Counts the searches: every search asks each locator once.
 class CountingLocator : public DetectorLocator {
@@ -112,11 +94,28 @@ bool waitFor(const Result& result) {
     return result.calls() > 0;
 }
 
+// One locator that lists a detector's location and one identifier that
+// reports a system with the given serial number there, registered for a test.
+struct LocatedAt {
+    LocatedAt(const SimulatedDetector& detector, const QString& serialNumber)
+        : locator(QSharedPointer<CountingLocator>::create()),
+          identifier(QSharedPointer<ScriptedIdentifier>::create()),
+          locators({locator}),
+          identifiers({identifier}) {
+        locator->locations = QStringList{test::hidLocationOf(detector)};
+        identifier->knownLocation = test::hidLocationOf(detector);
+        identifier->serialNumber = serialNumber;
+    }
+    QSharedPointer<CountingLocator> locator;
+    QSharedPointer<ScriptedIdentifier> identifier;
+    test::ScopedRegistry<DetectorLocator> locators;
+    test::ScopedRegistry<DetectorIdentifier> identifiers;
+};
+
 class ComponentRelocatorTest : public ::testing::Test {
 protected:
     ComponentRelocatorTest()
-        : generators_({QSharedPointer<ZephonPasswordGenerator>(new Ostrel2ZephonPasswordGenerator),
-                       QSharedPointer<ZephonPasswordGenerator>(new CorranZephonPasswordGenerator)}) {
+        : generators_(test::familyPasswordGenerators()) {
         test::registerHidMechanismFactory();
     }
 
@@ -126,14 +125,7 @@ protected:
         serial.fill(0x42);
         serial.back() = serialLast;
         detector->setPodSerialNumber(serial);
-        detector->podApplication().identity.userVerificationCode = 4711;
-        detector->podBootloader().identity.userVerificationCode = 4711;
-        detector->talvik().identity.model = 2;
-        test::acceptOperatorLogin(detector->podApplication(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_CONTROL_POD));
-        test::acceptOperatorLogin(detector->podBootloader(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_BOOTLOADER));
-        test::acceptOperatorLogin(detector->talvik(), test::TestKeys::devicePassword(DevicePassword::CORRAN_MODEL_2));
+        test::makeIdentifiable(*detector);
         return detector;
     }
 
@@ -152,9 +144,9 @@ protected:
 // The real locator and identifier: the detector as the installation meets it.
 class RelocationEndToEndTest : public ComponentRelocatorTest {
 protected:
-    ScopedRegistry<DetectorLocator> locators_{
+    test::ScopedRegistry<DetectorLocator> locators_{
         {QSharedPointer<DetectorLocator>(new HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7))}};
-    ScopedRegistry<DetectorIdentifier> identifiers_{
+    test::ScopedRegistry<DetectorIdentifier> identifiers_{
         {QSharedPointer<DetectorIdentifier>(new Ostrel2DetectorIdentifier(std::nullopt))}};
 };
 
@@ -215,8 +207,8 @@ TEST_F(RelocationEndToEndTest, TalvikPartIsFoundBehindItsTunnel) {
 
 TEST_F(ComponentRelocatorTest, NoDetectorGivesUpAfterTheLastRetry) {
     auto locator = QSharedPointer<CountingLocator>::create();
-    ScopedRegistry<DetectorLocator> locators({locator});
-    ScopedRegistry<DetectorIdentifier> identifiers({});
+    test::ScopedRegistry<DetectorLocator> locators({locator});
+    test::ScopedRegistry<DetectorIdentifier> identifiers({});
     DirectConnectionComponentRelocator relocator(30, 250, 0);
     Result result;
     relocator.relocate(QString(), "anything", found(result), failed(result));
@@ -231,13 +223,8 @@ TEST_F(ComponentRelocatorTest, NoDetectorGivesUpAfterTheLastRetry) {
 TEST_F(ComponentRelocatorTest, SilentDetectorFailsWithoutAnotherSearch) {
     auto detector = plugIn("/dev/hidraw1", 0x01);
     detector->setSilent(true);
-    auto locator = QSharedPointer<CountingLocator>::create();
-    locator->locations = QStringList{test::hidLocationOf(*detector)};
-    auto identifier = QSharedPointer<ScriptedIdentifier>::create();
-    identifier->knownLocation = test::hidLocationOf(*detector);
-    identifier->serialNumber = "wanted";
-    ScopedRegistry<DetectorLocator> locators({locator});
-    ScopedRegistry<DetectorIdentifier> identifiers({identifier});
+    const LocatedAt registries(*detector, "wanted");
+    const auto& locator = registries.locator;
     DirectConnectionComponentRelocator relocator(30, 250, 0);
     Result result;
     relocator.relocate(QString(), "wanted", found(result), failed(result));
@@ -251,13 +238,8 @@ TEST_F(ComponentRelocatorTest, SilentDetectorFailsWithoutAnotherSearch) {
 TEST_F(ComponentRelocatorTest, CancelledRelocationDoesNotFailTheNextOne) {
     auto detector = plugIn("/dev/hidraw1", 0x01);
     detector->silenceCommand(SimPart::POD, simcommand::PRODUCT_TYPE, 1);
-    auto locator = QSharedPointer<CountingLocator>::create();
-    locator->locations = QStringList{test::hidLocationOf(*detector)};
-    auto identifier = QSharedPointer<ScriptedIdentifier>::create();
-    identifier->knownLocation = test::hidLocationOf(*detector);
-    identifier->serialNumber = "wanted";
-    ScopedRegistry<DetectorLocator> locators({locator});
-    ScopedRegistry<DetectorIdentifier> identifiers({identifier});
+    const LocatedAt registries(*detector, "wanted");
+    const auto& locator = registries.locator;
 
     DirectConnectionComponentRelocator relocator(30, 250, 0);
     Result cancelled;
@@ -284,8 +266,8 @@ TEST_F(ComponentRelocatorTest, CancelOrDestructionDuringTheSearchEndsItQuietly) 
         auto locator = QSharedPointer<CountingLocator>::create();
         locator->locations = QStringList{"HID::0xf1d0::0x10a7::/dev/a", "HID::0xf1d0::0x10a7::/dev/b"};
         auto identifier = QSharedPointer<ScriptedIdentifier>::create();
-        ScopedRegistry<DetectorLocator> locators({locator});
-        ScopedRegistry<DetectorIdentifier> identifiers({identifier});
+        test::ScopedRegistry<DetectorLocator> locators({locator});
+        test::ScopedRegistry<DetectorIdentifier> identifiers({identifier});
         auto relocator = std::make_unique<DirectConnectionComponentRelocator>(30, 250, 0);
         identifier->duringIdentify = [&] {
             if (destroy) {
@@ -311,7 +293,7 @@ TEST_F(ComponentRelocatorTest, CancelOrDestructionDuringTheSearchEndsItQuietly) 
         if (destroy) continue;
 
         // idle again: a new relocation runs and ends by itself
-        ScopedRegistry<DetectorLocator> none({});
+        test::ScopedRegistry<DetectorLocator> none({});
         Result next;
         relocator->relocate(QString(), "wanted", found(next), failed(next));
         EXPECT_EQ(next.calls(), 0);

@@ -11,19 +11,16 @@
 
 #include <memory>
 
+#include "IdentificationTestSupport.h"
 #include "ScopedPasswordGenerators.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "fixtures/SimulatedLogin.h"
-#include "fixtures/TestKeys.h"
 #include "kelo/device/DeviceTestSupport.h"
-#include "kelo/services/CorranZephonPasswordGenerator.h"
 #include "kelo/services/DetectorRecordFile.h"
 #include "kelo/services/HcuComponentIdentifier.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
 #include "kelo/services/Ostrel2IdentifierCustomisations.h"
 #include "kelo/services/Ostrel2SystemIdentity.h"
-#include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 
 namespace kelo {
 namespace {
@@ -31,28 +28,19 @@ namespace {
 using test::PodMode;
 using test::SimPart;
 using test::SimulatedDetector;
-using vesk::DevicePassword;
 using vesk::zephon::ProductTypeId;
 namespace simcommand = test::simcommand;
 
 class DetectorIdentifierEndToEndTest : public ::testing::Test {
 protected:
     DetectorIdentifierEndToEndTest()
-        : generators_({QSharedPointer<ZephonPasswordGenerator>(new Ostrel2ZephonPasswordGenerator),
-                       QSharedPointer<ZephonPasswordGenerator>(new CorranZephonPasswordGenerator)}) {
+        : generators_(test::familyPasswordGenerators()) {
         test::registerHidMechanismFactory();
     }
 
     std::shared_ptr<SimulatedDetector> plugIn(PodMode mode) {
         auto detector = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw5", mode);
-        detector->podApplication().identity.userVerificationCode = 4711;
-        detector->podBootloader().identity.userVerificationCode = 4711;
-        detector->talvik().identity.model = 2;
-        test::acceptOperatorLogin(detector->podApplication(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_CONTROL_POD));
-        test::acceptOperatorLogin(detector->podBootloader(),
-                                  test::TestKeys::devicePassword(DevicePassword::OSTREL_2_BOOTLOADER));
-        test::acceptOperatorLogin(detector->talvik(), test::TestKeys::devicePassword(DevicePassword::CORRAN_MODEL_2));
+        test::makeIdentifiable(*detector);
         return detector;
     }
 
