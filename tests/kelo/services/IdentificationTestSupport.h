@@ -4,7 +4,6 @@
 #include <QVector>
 
 #include "fixtures/SimulatedDetector.h"
-#include "fixtures/SimulatedLogin.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/services/CorranZephonPasswordGenerator.h"
 #include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
@@ -19,15 +18,12 @@ inline QVector<QSharedPointer<ZephonPasswordGenerator>> familyPasswordGenerators
 }
 
 // Makes the simulated detector's parts report what identification accepts:
-// a code the pod can show, the Talvik model of this family, and the operator
-// login of each part with its test password (TestKeys).
+// a code the pod can show and the Talvik model of this family. Each part
+// already serves the operator login with its test password (TestKeys).
 inline void makeIdentifiable(SimulatedDetector& detector) {
     detector.podApplication().identity.userVerificationCode = 4711;
     detector.podBootloader().identity.userVerificationCode = 4711;
     detector.talvik().identity.model = 2;
-    acceptOperatorLogin(detector.podApplication(), TestKeys::devicePassword(vesk::DevicePassword::OSTREL_2_CONTROL_POD));
-    acceptOperatorLogin(detector.podBootloader(), TestKeys::devicePassword(vesk::DevicePassword::OSTREL_2_BOOTLOADER));
-    acceptOperatorLogin(detector.talvik(), TestKeys::devicePassword(vesk::DevicePassword::CORRAN_MODEL_2));
 }
 
 }  // namespace kelo::test
