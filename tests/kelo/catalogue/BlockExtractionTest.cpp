@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 
+#include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
 #include "tests/kelo/catalogue/ExtractionPackages.h"
 
@@ -201,9 +199,7 @@ TEST_F(BlockExtractionTest, ShortWriteOnAFullDiskIsAFailure) {
     // parent can look at what it left.
     ::testing::FLAGS_gtest_death_test_style = "fast";
     const auto extractWithLittleRoom = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{5000, 5000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        if (!test::limitFileSize(5000)) std::_Exit(1);
         const bool extracted = extractHcuBlockToFile(test::settingsOf(controlPodModel1), package, 0, output);
         std::_Exit(extracted ? 0 : 7);
     };
