@@ -307,6 +307,20 @@ TEST(IncompleteUpdate, TenThousandMillisecondsDoNothingOneMoreFails) {
                                         "Failed to enter state Failed because: \"Incomplete update timed out\""}));
 }
 
+TEST(IncompleteUpdate, AFailureAfterTheTimeOutInTheSameTickEmitsNothingMore) {
+    Workflow workflow;
+    workflow.reachInstallation();
+    workflow.updater->report(1);
+    ScopedRegistry<DetectorLocator> noLocators({});
+    SignalLog emitted(workflow.machine);
+
+    workflow.clock->advance(10001);
+    workflow.tick();
+
+    // the search of this tick fails with "System Error" too, but the machine is in FAILED already
+    EXPECT_EQ(emitted.lines, QStringList({"error 10", "entered 11 Incomplete update timed out", "changed 11"}));
+}
+
 TEST(IncompleteUpdate, TheLimitIsReadThroughTheTimeBase) {
     Workflow workflow;
     workflow.reachInstallation();
