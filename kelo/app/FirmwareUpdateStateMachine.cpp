@@ -2,6 +2,8 @@
 
 #include <QtDebug>
 
+#include <iterator>
+
 #include "kelo/app/DetectorReadinessChecker.h"
 #include "kelo/app/ElapsedTimerClock.h"
 #include "kelo/app/FirmwareVersionChecker.h"
@@ -21,8 +23,6 @@
 #include "kelo/services/DetectorIdentifier.h"
 #include "kelo/services/DetectorVersionChecker.h"
 #include "kelo/services/ISystemIdentity.h"
-
-#include <iterator>
 
 namespace kelo {
 
