@@ -150,5 +150,20 @@ TEST(FirmwareUpgradeIndicatorTest, EmptyCallbacksThrow) {
     EXPECT_EQ(bench.centre->queued(1), 0u);
 }
 
+// A start refused for an empty callback is no new indication: the one that
+// waits to send its SET again goes on and reports.
+TEST(FirmwareUpgradeIndicatorTest, RefusedStartLeavesARunningIndicationAlone) {
+    IndicatorBench bench;
+    bench.peer.answer(INDICATE, answer(true, true));
+    bench.peer.answer(INDICATE, answer(true, false));
+    bench.start(false);
+    bench.peer.pump();  // the state differs: the retry timer runs
+    ASSERT_TRUE(bench.outcomes.empty());
+    EXPECT_THROW(bench.indicator.start(true, {}, [] {}), std::invalid_argument);
+    bench.run();
+    EXPECT_EQ(bench.outcomes, std::vector<std::string>{"success"});
+    EXPECT_EQ(bench.sent(), (std::vector<Bytes>{SET_OFF, SET_OFF}));
+}
+
 }  // namespace
 }  // namespace kelo
