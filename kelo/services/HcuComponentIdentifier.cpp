@@ -156,10 +156,8 @@ void HcuComponentIdentifier::onBootloader(const HcuBootloaderZephonApplicationIn
         state_ = FAILED;
         return;
     }
-    if (recordFilePath_) {
-        writeDetectorRecord(*recordFilePath_, working_.serialNumber,
-                            QString::number(working_.userVerificationCode.value()), *speculativeName);
-    }
+    // The record is written once, by identify(), under this same speculative
+    // name (recordNameFor).
     working_.speculative = true;
     state_ = IDENTIFIED;
 }
