@@ -12,10 +12,6 @@
 namespace kelo {
 
 namespace {
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RESEND_TIMEOUT_MS = 1000;
-
 void requireRelocationHandlers(const IComponentRelocator::FoundHandler& onFound, const std::function<void()>& onFailure) {
     if (!onFound || !onFailure) throw std::invalid_argument("Handler functor can not be null");
 }
@@ -26,8 +22,7 @@ DirectConnectionComponentRelocator::DirectConnectionComponentRelocator(int maxRe
       maxRetries_(maxRetries),
       retryIntervalMs_(retryIntervalMs),
       unused_(unused),
-      productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                         PRODUCT_TYPE_RESEND_TIMEOUT_MS) {
+      productTypeGetter_(controlCentre_) {
     (void)unused_;
     pollTimer_.setInterval(TimeBase::ms(POLL_MS));
     retryTimer_.setSingleShot(true);

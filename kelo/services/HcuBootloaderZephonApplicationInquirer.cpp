@@ -5,14 +5,11 @@ namespace kelo {
 namespace {
 constexpr int ATTEMPTS = 10;
 constexpr std::int64_t TIMEOUT_MS = 1000;
-// The bootloader answers quickly or not at all; the first product-type
-// request is sent again sooner.
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
 }  // namespace
 
 HcuBootloaderZephonApplicationInquirer::HcuBootloaderZephonApplicationInquirer(
     const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre)
-    : productTypeGetter_(controlCentre, ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS, TIMEOUT_MS),
+    : productTypeGetter_(controlCentre),
       hardwareRevisionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       serialNumberGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       softwareVersionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
