@@ -9,13 +9,13 @@ constexpr std::int64_t TIMEOUT_MS = 1000;
 
 HcuBootloaderZephonApplicationInquirer::HcuBootloaderZephonApplicationInquirer(
     const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre)
-    : productTypeGetter_(controlCentre),
+    : controlCentre_(controlCentre),
+      productTypeGetter_(controlCentre),
       hardwareRevisionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       serialNumberGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       softwareVersionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       userVerificationCodeGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
-      loginAgent_(*controlCentre),
-      controlCentre_(controlCentre) {}
+      loginAgent_(*controlCentre) {}
 
 void HcuBootloaderZephonApplicationInquirer::start(const SuccessHandler& onSuccess,
                                                    const std::function<void()>& onFailure) {
