@@ -135,8 +135,10 @@ TEST(FirmwareUpgradeIndicatorTest, LateAnswerOfAnEarlierIndicationIsIgnored) {
     bench.peer.pump();
     // the device is still busy with the first request: the second start meets
     // the exchange running and ends in failure
+    test::LogCapture log;
     bench.start(false, "second ");
     EXPECT_EQ(bench.outcomes, std::vector<std::string>{"second failure"});
+    EXPECT_EQ(log.texts(QtWarningMsg), QStringList{"could not indicate firmware upgrade: BUSY"});
     for (int pass = 0; pass < 10; ++pass) bench.peer.pump();
     EXPECT_EQ(bench.outcomes, std::vector<std::string>{"second failure"});
     // only the first GET and nothing the late answer might have set off
