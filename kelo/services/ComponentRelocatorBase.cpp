@@ -35,6 +35,7 @@ bool ComponentRelocatorBase::startQuery(const QString& location) {
     connection_ = ZephonConnection::create(location);
     if (!connection_) return false;
     location_ = location;
+    queryOutcome_.reset();
     connection_->addControlCentre(controlCentre_);
     const std::uint32_t query = ++query_;
     productTypeGetter_.start(
@@ -47,14 +48,20 @@ void ComponentRelocatorBase::pumpQuery() {
     if (connection_) connection_->process();
 }
 
+bool ComponentRelocatorBase::finishEndedQuery() {
+    if (!queryOutcome_) return false;
+    finish(*queryOutcome_);
+    return true;
+}
+
 void ComponentRelocatorBase::onProductType(std::uint32_t query, vesk::zephon::ProductTypeId productType) {
     if (query != query_) return;
     productType_ = productType;
-    queryEnded(Outcome::FOUND);
+    queryOutcome_ = Outcome::FOUND;
 }
 
 void ComponentRelocatorBase::onQueryFailure(std::uint32_t query) {
-    if (query == query_) queryEnded(Outcome::FAILED);
+    if (query == query_) queryOutcome_ = Outcome::FAILED;
 }
 
 void ComponentRelocatorBase::finish(Outcome outcome) {
@@ -82,6 +89,7 @@ void ComponentRelocatorBase::tearDown() {
 void ComponentRelocatorBase::endQuery() {
     ++query_;
     productTypeGetter_.abort();
+    queryOutcome_.reset();
     if (connection_) connection_->removeControlCentre(controlCentre_);
     connection_.reset();
 }

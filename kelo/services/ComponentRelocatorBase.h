@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kelo/services/IComponentRelocator.h"
 #include "kelo/services/ProductTypeGetter.h"
@@ -20,9 +21,10 @@ class ZephonConnection;
 // the component is expected; the connection is held only while the query
 // runs), the callbacks of the running relocation, and its one exit, finish().
 //
-// A relocator drives the query from its own poll timer (pumpQuery) and learns
-// its end through queryEnded(), which it posts to its own step queue; the
-// query's answers never report to the caller directly.
+// A relocator drives the query from its own poll timer: it pumps the
+// connection (pumpQuery) and, once the pump has returned, ends the relocation
+// if the query has ended (finishEndedQuery), so that no callback of the
+// caller runs from inside the pump.
 class ComponentRelocatorBase : public IComponentRelocator {
 public:
     ~ComponentRelocatorBase() override;
@@ -49,6 +51,9 @@ protected:
     bool startQuery(const QString& location);
     // Pumps the query's connection once; nothing while no query runs.
     void pumpQuery();
+    // Finishes the relocation with the query's outcome once the query has
+    // ended; false while it runs (or none does).
+    bool finishEndedQuery();
 
     // The one exit of a relocation: ends the query, stops the relocator
     // (stop()), then calls the relocation's callback for the outcome, once.
@@ -57,8 +62,6 @@ protected:
     void finish(Outcome outcome);
 
 private:
-    // The query has ended; the relocator posts it as a step.
-    virtual void queryEnded(Outcome outcome) = 0;
     // Stops the relocator's timers, drops its queued steps and makes it idle.
     virtual void stop() = 0;
 
@@ -66,13 +69,14 @@ private:
     void onQueryFailure(std::uint32_t query);
     // Ends the query, forgets the callbacks and stops the relocator.
     void tearDown();
-    // Aborts a running query (without a step for it), detaches the control
-    // centre and drops the connection.
+    // Aborts a running query (whose failure is then dropped), detaches the
+    // control centre and drops the connection.
     void endQuery();
 
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     std::shared_ptr<ZephonConnection> connection_;
     ProductTypeGetter productTypeGetter_;
+    std::optional<Outcome> queryOutcome_;
     vesk::zephon::ProductTypeId productType_ = vesk::zephon::ProductTypeId{0};
     QString location_;
     FoundHandler onFound_;

@@ -51,15 +51,13 @@ void DirectConnectionComponentRelocator::processSteps() {
         case Event::LOCATED:
             if (!connectAndQuery()) return;
             break;
-        case Event::PRODUCT_TYPE_RECEIVED:
-            finish(Outcome::FOUND);
-            return;
-        case Event::FAILED:
+        case Event::NOT_FOUND:
             finish(Outcome::FAILED);
             return;
         }
     }
-    if (state_ == State::QUERYING) pumpQuery();
+    if (state_ != State::QUERYING || finishEndedQuery()) return;
+    pumpQuery();
 }
 
 bool DirectConnectionComponentRelocator::search() {
@@ -87,7 +85,7 @@ bool DirectConnectionComponentRelocator::search() {
     ++retryCount_;
     if (retryCount_ > maxRetries_) {
         qDebug("Exceeded retries");
-        events_.push_back(Event::FAILED);
+        events_.push_back(Event::NOT_FOUND);
         return true;
     }
     retryTimer_.start(TimeBase::ms(retryIntervalMs_));
@@ -102,10 +100,6 @@ bool DirectConnectionComponentRelocator::connectAndQuery() {
     }
     state_ = State::QUERYING;
     return true;
-}
-
-void DirectConnectionComponentRelocator::queryEnded(Outcome outcome) {
-    events_.push_back(outcome == Outcome::FOUND ? Event::PRODUCT_TYPE_RECEIVED : Event::FAILED);
 }
 
 void DirectConnectionComponentRelocator::stop() {

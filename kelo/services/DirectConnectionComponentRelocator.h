@@ -34,14 +34,13 @@ public:
 
 private:
     enum class State : std::uint8_t { IDLE, SEARCHING, QUERYING };
-    enum class Event : std::uint8_t { SEARCH, LOCATED, PRODUCT_TYPE_RECEIVED, FAILED };
+    enum class Event : std::uint8_t { SEARCH, LOCATED, NOT_FOUND };
 
     void processSteps();
     // false when the relocation ended or the relocator went away during the search
     bool search();
     // false when the relocation ended there (no connection)
     bool connectAndQuery();
-    void queryEnded(Outcome outcome) override;
     void stop() override;
 
     int maxRetries_;

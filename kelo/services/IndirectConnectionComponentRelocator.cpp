@@ -37,28 +37,12 @@ void IndirectConnectionComponentRelocator::relocate(const QString& location, con
 
 void IndirectConnectionComponentRelocator::processSteps() {
     pumpQuery();
-    if (events_.empty()) return;
-    const Event event = events_.front();
-    events_.pop_front();
-    switch (event) {
-    case Event::PRODUCT_TYPE_RECEIVED:
-        finish(Outcome::FOUND);
-        return;
-    case Event::FAILED:
-        finish(Outcome::FAILED);
-        return;
-    }
-}
-
-void IndirectConnectionComponentRelocator::queryEnded(Outcome outcome) {
-    events_.push_back(outcome == Outcome::FOUND ? Event::PRODUCT_TYPE_RECEIVED : Event::FAILED);
+    finishEndedQuery();
 }
 
 void IndirectConnectionComponentRelocator::stop() {
     pollTimer_.stop();
     state_ = State::IDLE;
-    // Steps of the ended relocation belong to it alone.
-    events_.clear();
 }
 
 }  // namespace kelo

@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <deque>
 
 #include "kelo/services/ComponentRelocatorBase.h"
 
@@ -26,15 +25,12 @@ public:
 
 private:
     enum class State : std::uint8_t { IDLE, BUSY };
-    enum class Event : std::uint8_t { PRODUCT_TYPE_RECEIVED, FAILED };
 
     void processSteps();
-    void queryEnded(Outcome outcome) override;
     void stop() override;
 
     QTimer pollTimer_;
     State state_ = State::IDLE;
-    std::deque<Event> events_;
 };
 
 }  // namespace kelo
