@@ -85,14 +85,14 @@ protected:
 
     ApplicationInquirerChain(const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre,
                              std::uint32_t validityPolls, InquiryProgress::State endState)
-        : hardwareRevisionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
+        : controlCentre_(controlCentre),
+          hardwareRevisionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
           productModelGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS, MODEL_POLLS, POLL_INTERVAL_MS),
           serialNumberGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
           softwareVersionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
           validityGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS, validityPolls, POLL_INTERVAL_MS),
           progress_(endState),
-          loginAgent_(*controlCentre),
-          controlCentre_(controlCentre) {
+          loginAgent_(*controlCentre) {
         if constexpr (READS_CODE) userVerificationCodeGetter_.emplace(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS);
     }
     ~ApplicationInquirerChain() = default;
@@ -165,6 +165,9 @@ private:
         }, run.onFailure);
     }
 
+    // First, so that it is destroyed last: the login agent refers to it
+    // without sharing it, and unregisters its handlers from it when it goes.
+    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     HardwareRevisionGetter hardwareRevisionGetter_;
     ProductModelGetter productModelGetter_;
     SerialNumberGetter serialNumberGetter_;
@@ -175,7 +178,6 @@ private:
     Details details_;
     InquiryProgress progress_;
     OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
 };
 
 }  // namespace kelo

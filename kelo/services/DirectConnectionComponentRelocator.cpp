@@ -6,96 +6,65 @@
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/core/TimeBase.h"
 #include "kelo/device/DetectorLocator.h"
-#include "kelo/device/ZephonConnection.h"
 #include "kelo/services/DetectorIdentifier.h"
 
 namespace kelo {
 
-namespace {
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RESEND_TIMEOUT_MS = 1000;
-
-void requireRelocationHandlers(const IComponentRelocator::FoundHandler& onFound, const std::function<void()>& onFailure) {
-    if (!onFound || !onFailure) throw std::invalid_argument("Handler functor can not be null");
-}
-}  // namespace
-
 DirectConnectionComponentRelocator::DirectConnectionComponentRelocator(int maxRetries, int retryIntervalMs, int unused)
-    : controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
+    : ComponentRelocatorBase(ProductTypeGetter::ATTEMPTS, ProductTypeGetter::FIRST_TIMEOUT_MS,
+                             ProductTypeGetter::RESEND_TIMEOUT_MS),
       maxRetries_(maxRetries),
       retryIntervalMs_(retryIntervalMs),
-      unused_(unused),
-      productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                         PRODUCT_TYPE_RESEND_TIMEOUT_MS) {
+      unused_(unused) {
     (void)unused_;
     pollTimer_.setInterval(TimeBase::ms(POLL_MS));
     retryTimer_.setSingleShot(true);
+    // Both timers run only while a relocation does.
+    QObject::connect(&retryTimer_, &QTimer::timeout, &retryTimer_, [this] { events_.push_back(Event::SEARCH); });
+    QObject::connect(&pollTimer_, &QTimer::timeout, &pollTimer_, [this] { processSteps(); });
 }
 
-DirectConnectionComponentRelocator::~DirectConnectionComponentRelocator() {
-    *alive_ = false;
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-}
+DirectConnectionComponentRelocator::~DirectConnectionComponentRelocator() { *alive_ = false; }
 
 void DirectConnectionComponentRelocator::relocate(const QString&, const QString& serialNumber,
                                                   const FoundHandler& onFound,
                                                   const std::function<void()>& onFailure) {
-    requireRelocationHandlers(onFound, onFailure);
-    if (state_ != IDLE) {
-        qDebug("Attempt to Connect while busy connecting");
-        onFailure();
-        return;
-    }
-    // Events left from an earlier, cancelled relocation belong to it alone.
-    events_.clear();
+    if (!accept(state_ != State::IDLE, onFound, onFailure)) return;
     ++relocation_;
-    QObject::connect(&retryTimer_, &QTimer::timeout, &retryTimer_, [this] { events_.push_back(SEARCH); });
-    QObject::connect(&pollTimer_, &QTimer::timeout, &pollTimer_,
-                     [this, serialNumber, onFound, onFailure] { processSteps(serialNumber, onFound, onFailure); });
+    serialNumber_ = serialNumber;
     retryCount_ = 0;
-    state_ = SEARCHING;
+    state_ = State::SEARCHING;
     retryTimer_.start(TimeBase::ms(retryIntervalMs_));
     pollTimer_.start();
 }
 
-void DirectConnectionComponentRelocator::processSteps(const QString& serialNumber, const FoundHandler& onFound,
-                                                      const std::function<void()>& onFailure) {
+void DirectConnectionComponentRelocator::processSteps() {
     while (!events_.empty()) {
         // Off the queue before acting: a search runs the event loop, and a
         // tick from there must not see this event again.
         const Event event = events_.front();
         events_.pop_front();
         switch (event) {
-        case SEARCH:
-            if (!search(serialNumber)) return;
+        case Event::SEARCH:
+            if (!search()) return;
             break;
-        case LOCATED:
-            if (!connectAndQuery(onFailure)) return;
+        case Event::LOCATED:
+            if (!connectAndQuery()) return;
             break;
-        case PRODUCT_TYPE_RECEIVED: {
-            const FoundHandler found = onFound;
-            const vesk::zephon::ProductTypeId productType = productType_;
-            const QString location = location_;
-            tearDown();
-            found(productType, location);
+        case Event::NOT_FOUND:
+            finish(Outcome::FAILED);
             return;
-        }
-        case FAILED: {
-            const std::function<void()> failed = onFailure;
-            tearDown();
-            failed();
-            return;
-        }
         }
     }
-    if (state_ == QUERYING && connection_) connection_->process();
+    if (state_ != State::QUERYING || finishEndedQuery()) return;
+    pumpQuery();
 }
 
-bool DirectConnectionComponentRelocator::search(const QString& serialNumber) {
+bool DirectConnectionComponentRelocator::search() {
     const std::shared_ptr<bool> alive = alive_;
     const std::uint32_t relocation = relocation_;
-    const auto stillRunning = [&] { return *alive && state_ == SEARCHING && relocation_ == relocation; };
+    const auto stillRunning = [&] { return *alive && state_ == State::SEARCHING && relocation_ == relocation; };
+    const QString serialNumber = serialNumber_;
 
     QStringList locations;
     for (const auto& locator : GlobalRegistry<DetectorLocator>::instance()) locations += locator->locate();
@@ -105,8 +74,8 @@ bool DirectConnectionComponentRelocator::search(const QString& serialNumber) {
             const std::unique_ptr<ISystemIdentity> identity = identifier->identify(location);
             if (!stillRunning()) return false;
             if (identity && identity->serialNumber() == serialNumber) {
-                location_ = location;
-                events_.push_back(LOCATED);
+                foundLocation_ = location;
+                events_.push_back(Event::LOCATED);
                 return true;
             }
         }
@@ -116,53 +85,29 @@ bool DirectConnectionComponentRelocator::search(const QString& serialNumber) {
     ++retryCount_;
     if (retryCount_ > maxRetries_) {
         qDebug("Exceeded retries");
-        events_.push_back(FAILED);
+        events_.push_back(Event::NOT_FOUND);
         return true;
     }
     retryTimer_.start(TimeBase::ms(retryIntervalMs_));
-    state_ = SEARCHING;
     return true;
 }
 
-bool DirectConnectionComponentRelocator::connectAndQuery(const std::function<void()>& onFailure) {
-    connection_ = ZephonConnection::create(location_);
-    if (!connection_) {
-        qDebug() << "Failed to establish a connection at" << location_;
-        const std::function<void()> failed = onFailure;
-        tearDown();
-        failed();
+bool DirectConnectionComponentRelocator::connectAndQuery() {
+    if (!startQuery(foundLocation_)) {
+        qDebug() << "Failed to establish a connection at" << foundLocation_;
+        finish(Outcome::FAILED);
         return false;
     }
-    connection_->addControlCentre(controlCentre_);
-    state_ = QUERYING;
-    const std::uint32_t relocation = relocation_;
-    productTypeGetter_.start(
-        [this, relocation](const vesk::zephon::ProductTypeId& productType) {
-            if (relocation != relocation_) return;
-            productType_ = productType;
-            events_.push_back(PRODUCT_TYPE_RECEIVED);
-        },
-        [this, relocation] {
-            if (relocation == relocation_) events_.push_back(FAILED);
-        });
+    state_ = State::QUERYING;
     return true;
 }
 
-void DirectConnectionComponentRelocator::cancel() {
-    productTypeGetter_.abort();
-    tearDown();
-    // The aborted query has posted its failure; it must not end the next relocation.
-    events_.clear();
-}
-
-void DirectConnectionComponentRelocator::tearDown() {
+void DirectConnectionComponentRelocator::stop() {
     pollTimer_.stop();
     retryTimer_.stop();
-    QObject::disconnect(&pollTimer_, &QTimer::timeout, nullptr, nullptr);
-    QObject::disconnect(&retryTimer_, &QTimer::timeout, nullptr, nullptr);
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
-    state_ = IDLE;
+    state_ = State::IDLE;
+    // Steps of the ended relocation belong to it alone.
+    events_.clear();
 }
 
 }  // namespace kelo

@@ -7,13 +7,9 @@
 #include <deque>
 #include <memory>
 
-#include "kelo/services/IComponentRelocator.h"
-#include "kelo/services/ProductTypeGetter.h"
-#include "vesk/zephon/ControlCentre.h"
+#include "kelo/services/ComponentRelocatorBase.h"
 
 namespace kelo {
-
-class ZephonConnection;
 
 // Finds a detector again by its control pod's serial number: every retry
 // interval it asks every registered detector locator for locations and every
@@ -24,43 +20,37 @@ class ZephonConnection;
 // A search identifies synchronously, so the Qt event loop runs inside it; a
 // cancel() or a destruction of the relocator from there ends the search after
 // the identification under way, without any callback.
-class DirectConnectionComponentRelocator : public IComponentRelocator {
+class DirectConnectionComponentRelocator : public ComponentRelocatorBase {
 public:
     // The third value is kept for callers that pass it and has no effect.
     DirectConnectionComponentRelocator(int maxRetries, int retryIntervalMs, int unused);
     ~DirectConnectionComponentRelocator() override;
-    DirectConnectionComponentRelocator(const DirectConnectionComponentRelocator&) = delete;
-    DirectConnectionComponentRelocator& operator=(const DirectConnectionComponentRelocator&) = delete;
 
     // Only serialNumber is used; the component may come back anywhere.
     void relocate(const QString& location, const QString& serialNumber, const FoundHandler& onFound,
                   const std::function<void()>& onFailure) override;
-    void cancel() override;
 
     static constexpr int POLL_MS = 10;
 
 private:
-    enum State : int { IDLE = 0, SEARCHING = 1, QUERYING = 2 };
-    enum Event : int { SEARCH = 0, LOCATED = 1, PRODUCT_TYPE_RECEIVED = 2, FAILED = 3 };
+    enum class State : std::uint8_t { IDLE, SEARCHING, QUERYING };
+    enum class Event : std::uint8_t { SEARCH, LOCATED, NOT_FOUND };
 
-    void processSteps(const QString& serialNumber, const FoundHandler& onFound, const std::function<void()>& onFailure);
+    void processSteps();
     // false when the relocation ended or the relocator went away during the search
-    bool search(const QString& serialNumber);
+    bool search();
     // false when the relocation ended there (no connection)
-    bool connectAndQuery(const std::function<void()>& onFailure);
-    void tearDown();
+    bool connectAndQuery();
+    void stop() override;
 
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     int maxRetries_;
     int retryIntervalMs_;
     int unused_;
-    vesk::zephon::ProductTypeId productType_ = vesk::zephon::ProductTypeId{0};
-    QString location_;
-    std::shared_ptr<ZephonConnection> connection_;
-    ProductTypeGetter productTypeGetter_;
+    QString serialNumber_;
+    QString foundLocation_;
     QTimer pollTimer_;
     QTimer retryTimer_;
-    State state_ = IDLE;
+    State state_ = State::IDLE;
     std::deque<Event> events_;
     int retryCount_ = 0;
     // Tells a search under way whether this relocation, and the relocator

@@ -30,10 +30,12 @@ FirmwareUpgradeIndicator::FirmwareUpgradeIndicator(std::shared_ptr<vesk::zephon:
 
 void FirmwareUpgradeIndicator::start(bool indicate, const std::function<void()>& onSuccess,
                                      const std::function<void()>& onFailure) {
+    // A refused start is no new indication: the running one keeps its
+    // counter, flag and retry timer.
+    if (!onSuccess || !onFailure) throw std::invalid_argument("handler functors cannot be null");
     reported_ = false;
     retryCounter_ = 0;
     retryTimer_.stop();
-    if (!onSuccess || !onFailure) throw std::invalid_argument("handler functors cannot be null");
 
     // A new indication: whatever an earlier one still has under way is no
     // longer ours to act on.

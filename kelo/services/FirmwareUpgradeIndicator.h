@@ -36,7 +36,8 @@ public:
                              std::int64_t firstTimeoutMs, std::int64_t resendTimeoutMs,
                              int retryDelayMs = RETRY_DELAY_MS);
 
-    // Empty callbacks throw std::invalid_argument.
+    // Empty callbacks throw std::invalid_argument and leave a running
+    // indication as it was.
     void start(bool indicate, const std::function<void()>& onSuccess, const std::function<void()>& onFailure);
 
 private:

@@ -5,20 +5,17 @@ namespace kelo {
 namespace {
 constexpr int ATTEMPTS = 10;
 constexpr std::int64_t TIMEOUT_MS = 1000;
-// The bootloader answers quickly or not at all; the first product-type
-// request is sent again sooner.
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
 }  // namespace
 
 HcuBootloaderZephonApplicationInquirer::HcuBootloaderZephonApplicationInquirer(
     const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre)
-    : productTypeGetter_(controlCentre, ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS, TIMEOUT_MS),
+    : controlCentre_(controlCentre),
+      productTypeGetter_(controlCentre),
       hardwareRevisionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       serialNumberGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       softwareVersionGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
       userVerificationCodeGetter_(controlCentre, ATTEMPTS, TIMEOUT_MS, TIMEOUT_MS),
-      loginAgent_(*controlCentre),
-      controlCentre_(controlCentre) {}
+      loginAgent_(*controlCentre) {}
 
 void HcuBootloaderZephonApplicationInquirer::start(const SuccessHandler& onSuccess,
                                                    const std::function<void()>& onFailure) {

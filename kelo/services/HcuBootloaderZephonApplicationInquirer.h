@@ -65,6 +65,9 @@ private:
     void readUserVerificationCode(const Run& run);
     void readSerialNumber(const Run& run);
 
+    // First, so that it is destroyed last: the login agent refers to it
+    // without sharing it, and unregisters its handlers from it when it goes.
+    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     ProductTypeGetter productTypeGetter_;
     HardwareRevisionGetter hardwareRevisionGetter_;
     SerialNumberGetter serialNumberGetter_;
@@ -73,7 +76,6 @@ private:
     HcuBootloaderDetails details_;
     InquiryProgress progress_{InquiryProgress::ENDED};
     OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
 };
 
 }  // namespace kelo

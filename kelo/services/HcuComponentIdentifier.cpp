@@ -8,16 +8,6 @@
 
 namespace kelo {
 
-namespace {
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RESEND_TIMEOUT_MS = 1000;
-
-QString productTypeText(vesk::zephon::ProductTypeId productType) {
-    return QString::fromLatin1(vesk::zephon::productTypeName(productType));
-}
-}  // namespace
-
 HcuComponentIdentifier::HcuComponentIdentifier(const QVector<vesk::zephon::ProductTypeId>& bootloaderProductTypes,
                                                const QVector<vesk::zephon::ProductTypeId>& applicationProductTypes,
                                                const std::optional<QString>& recordFilePath, DetectorType defaultType,
@@ -69,9 +59,7 @@ std::optional<QString> HcuComponentIdentifier::recordNameFor(const HcuComponentI
 
 void HcuComponentIdentifier::start() {
     qDebug("Starting Identification");
-    productTypeGetter_ = std::make_unique<ProductTypeGetter>(controlCentre_, PRODUCT_TYPE_ATTEMPTS,
-                                                             PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                                                             PRODUCT_TYPE_RESEND_TIMEOUT_MS);
+    productTypeGetter_ = std::make_unique<ProductTypeGetter>(controlCentre_);
     state_ = RUNNING;
     productTypeGetter_->start([this](const vesk::zephon::ProductTypeId& productType) { onProductType(productType); },
                               [this] { onFailure(); });
@@ -156,10 +144,8 @@ void HcuComponentIdentifier::onBootloader(const HcuBootloaderZephonApplicationIn
         state_ = FAILED;
         return;
     }
-    if (recordFilePath_) {
-        writeDetectorRecord(*recordFilePath_, working_.serialNumber,
-                            QString::number(working_.userVerificationCode.value()), *speculativeName);
-    }
+    // The record is written once, by identify(), under this same speculative
+    // name (recordNameFor).
     working_.speculative = true;
     state_ = IDENTIFIED;
 }

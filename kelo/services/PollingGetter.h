@@ -43,6 +43,7 @@ public:
             return;
         }
         running_ = true;
+        ++run_;
         polls_ = 0;
         QObject::connect(
             &pollTimer_, &QTimer::timeout, &pollTimer_,
@@ -55,9 +56,11 @@ public:
 
     void abort() override {
         // A running request ends through the failure handler; a wait between
-        // polls ends silently.
+        // polls ends silently. The failure callback may start the getter
+        // again: that start is a new run, which this abort leaves alone.
+        const std::uint64_t aborted = run_;
         exchange_.abort();
-        stopPolling();
+        if (run_ == aborted) stopPolling();
     }
 
     std::uint32_t maxPolls() const { return maxPolls_; }
@@ -109,6 +112,9 @@ private:
     }
 
     bool running_ = false;
+    // Counts the accepted starts, so that abort() can tell its own run from
+    // one started by the callback it caused.
+    std::uint64_t run_ = 0;
     QTimer pollTimer_;
     std::uint32_t polls_ = 0;
     ZephonCommandExchange<Cmd> exchange_;

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "vesk/zephon/ProductTypeId.h"
 #include "kelo/device/ZephonCommandExchange.h"
 #include "kelo/services/IZephonDeviceInfoGetter.h"
 #include "vesk/zephon/ControlCentre.h"
+#include "vesk/zephon/ProductTypeId.h"
 #include "vesk/zephon/control/ProductTypeCommand.h"
 
 namespace kelo {
@@ -22,15 +24,30 @@ class ProductTypeGetter : public IZephonDeviceInfoGetter {
 public:
     using Command = vesk::zephon::control::ProductTypeCommand;
 
-    ProductTypeGetter(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, int maxAttempts, std::int64_t firstTimeoutMs,
-        std::int64_t resendTimeoutMs);
+    // How a part is asked what it is, wherever it has just been connected
+    // to: a part that answers at all answers quickly, so the first request
+    // is sent again soon. Only a part behind a tunnel, which takes long to
+    // come back after a reset, is asked otherwise.
+    static constexpr int ATTEMPTS = 10;
+    static constexpr std::int64_t FIRST_TIMEOUT_MS = 250;
+    static constexpr std::int64_t RESEND_TIMEOUT_MS = 1000;
+
+    // With ATTEMPTS, FIRST_TIMEOUT_MS and RESEND_TIMEOUT_MS.
+    explicit ProductTypeGetter(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre);
+    ProductTypeGetter(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, int maxAttempts,
+                      std::int64_t firstTimeoutMs, std::int64_t resendTimeoutMs);
     virtual ~ProductTypeGetter() = default;
 
-    void start(const std::function<void(const vesk::zephon::ProductTypeId&)>& onSuccess, const std::function<void()>& onFailure);
+    void start(const std::function<void(const vesk::zephon::ProductTypeId&)>& onSuccess,
+               const std::function<void()>& onFailure);
     void abort() override;
 
 private:
     ZephonCommandExchange<Command> exchange_;
 };
+
+// The name of a product type as log lines show it ("?INVALID_PRODUCT_TYPE_ID?"
+// for an id without name).
+QString productTypeText(vesk::zephon::ProductTypeId productType);
 
 }  // namespace kelo

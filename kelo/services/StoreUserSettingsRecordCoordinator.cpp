@@ -97,8 +97,10 @@ void StoreUserSettingsRecordCoordinator::statusAnswered(const Run& run, const Co
         if (answer.status <= LAST_FAILED) {
             qDebug("Failed to save settings");
         } else {
-            // not a status this program knows: nothing says the record was stored
-            qDebug() << "Unknown settings store status" << unsigned{answer.status};
+            // not a status this program knows: nothing says the record was
+            // stored. A warning, like the give-up text below: the user's log
+            // says why the step failed.
+            qWarning() << "Unknown settings store status" << unsigned{answer.status};
         }
         finish();
         run.onFailure();
@@ -109,7 +111,7 @@ void StoreUserSettingsRecordCoordinator::statusAnswered(const Run& run, const Co
 void StoreUserSettingsRecordCoordinator::waitForStatus(const Run& run) {
     ++statusPolls_;
     if (statusPolls_ > maximumStatusPolls_) {
-        qDebug("Gave up waiting for the settings record to be stored");
+        qWarning("Gave up waiting for the settings record to be stored");
         finish();
         run.onFailure();
         return;

@@ -8,16 +8,6 @@
 
 namespace kelo {
 
-namespace {
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RESEND_TIMEOUT_MS = 1000;
-
-QString productTypeText(vesk::zephon::ProductTypeId productType) {
-    return QString::fromLatin1(vesk::zephon::productTypeName(productType));
-}
-}  // namespace
-
 TalvikComponentIdentifier::TalvikComponentIdentifier(const vesk::zephon::ProductTypeId& expectedProductType,
                                                      const std::optional<QString>& recordFilePath,
                                                      const ICustomisation* customisation,
@@ -27,8 +17,7 @@ TalvikComponentIdentifier::TalvikComponentIdentifier(const vesk::zephon::Product
       locationPrefix_(locationPrefix),
       customisation_(customisation),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                         PRODUCT_TYPE_RESEND_TIMEOUT_MS),
+      productTypeGetter_(controlCentre_),
       inquirer_(controlCentre_) {}
 
 std::optional<TalvikComponentIdentity> TalvikComponentIdentifier::identify(const QString& location) {

@@ -24,8 +24,8 @@ struct TalvikApplicationDetails {
 
 // Reads the Talvik sub-system behind a control pod: software version,
 // hardware revision, serial number, product model, the operator login, then
-// the component validity, polled up to 45 times (the module's check takes
-// much longer than the pod's).
+// the component validity, polled up to 45 times (its check takes
+// much longer than the control pod's).
 //
 // The inquirer is used again: it is idle after every inquiry and after an
 // abort, and the next start clears the record. Results that belong to an

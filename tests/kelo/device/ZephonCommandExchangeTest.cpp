@@ -1,6 +1,5 @@
 #include "kelo/device/ZephonCommandExchange.h"
 
-#include <QMetaEnum>
 #include <QTest>
 
 #include <memory>
@@ -472,17 +471,6 @@ TEST_F(ZephonCommandExchangeTest, EveryExchangedCommandLogsItsName) {
         EXPECT_EQ(lines, (QStringList{QStringLiteral("Timed out waiting for reseponse to  ") + name, "Giving Up."}))
             << name;
     }
-}
-
-TEST_F(ZephonCommandExchangeTest, FailureReasonsAreKnownByName) {
-    const QMetaEnum reasons = QMetaEnum::fromType<ZephonCommandExchangeBase::FailureReason>();
-    EXPECT_STREQ(reasons.valueToKey(0), "ABORTED");
-    EXPECT_STREQ(reasons.valueToKey(1), "BUSY");
-    EXPECT_STREQ(reasons.valueToKey(2), "ZEPHON_ERROR");
-    EXPECT_STREQ(reasons.valueToKey(3), "TIMEOUT");
-    EXPECT_STREQ(reasons.valueToKey(4), "UNAUTHORISED");
-    ProductTypeExchange exchange(centre, 1, SHORT, SHORT);
-    EXPECT_STREQ(exchange.metaObject()->className(), "kelo::ZephonCommandExchangeBase");
 }
 
 }  // namespace

@@ -287,6 +287,71 @@ TEST_F(ComponentRelocatorTest, CancelOrDestructionDuringTheSearchEndsItQuietly) 
     }
 }
 
+// A relocation reports once, and only after the relocator is idle again: the
+// callback may start the next relocation, which runs to its own report.
+TEST_F(ComponentRelocatorTest, CallbackMayStartTheNextRelocation) {
+    auto detector = plugIn("/dev/hidraw1", 0x01);
+    const LocatedAt registries(*detector, "wanted");
+    DirectConnectionComponentRelocator direct(30, 250, 0);
+    IndirectConnectionComponentRelocator indirect;
+    struct Case {
+        const char* name;
+        IComponentRelocator* relocator;
+        QString location;
+        ProductTypeId productType;
+    };
+    const Case cases[] = {
+        {"direct", &direct, QString(), ProductTypeId::OSTREL_2_CONTROL_POD},
+        {"indirect", &indirect, test::talvikLocationOf(*detector), ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result first;
+        Result second;
+        c.relocator->relocate(c.location, "wanted",
+                              [&](ProductTypeId productType, const QString& location) {
+                                  found(first)(productType, location);
+                                  c.relocator->relocate(c.location, "wanted", found(second), failed(second));
+                              },
+                              failed(first));
+        ASSERT_TRUE(waitFor(first));
+        ASSERT_TRUE(waitFor(second));
+        EXPECT_EQ(first.found, 1);
+        EXPECT_EQ(second.found, 1);
+        EXPECT_EQ(second.productType, c.productType);
+        for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+        EXPECT_EQ(first.calls(), 1);
+        EXPECT_EQ(second.calls(), 1);
+    }
+    EXPECT_FALSE(log_.contains("Attempt to Connect while busy connecting"));
+}
+
+// The system is found where no connection can be made: the relocation fails
+// from its timer, and the failure callback may start the next one.
+TEST_F(ComponentRelocatorTest, FoundWhereNoConnectionCanBeMadeFails) {
+    auto detector = plugIn("/dev/hidraw1", 0x01);
+    LocatedAt registries(*detector, "wanted");
+    registries.locator->locations = QStringList{"NOWHERE::1"};
+    registries.identifier->knownLocation = "NOWHERE::1";
+    DirectConnectionComponentRelocator relocator(30, 250, 0);
+    Result first;
+    Result second;
+    relocator.relocate(QString(), "wanted", found(first), [&] {
+        failed(first)();
+        registries.locator->locations = QStringList{test::hidLocationOf(*detector)};
+        registries.identifier->knownLocation = test::hidLocationOf(*detector);
+        relocator.relocate(QString(), "wanted", found(second), failed(second));
+    });
+    EXPECT_EQ(first.calls(), 0);
+    ASSERT_TRUE(waitFor(first));
+    EXPECT_EQ(first.failures, 1);
+    EXPECT_TRUE(log_.contains("Failed to establish a connection at \"NOWHERE::1\""));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(second.found, 1);
+    EXPECT_EQ(second.location, test::hidLocationOf(*detector));
+    EXPECT_EQ(first.calls(), 1);
+}
+
 TEST_F(ComponentRelocatorTest, IndirectRelocationWithoutConnectionFailsAtOnce) {
     auto detector = plugIn("/dev/hidraw1", 0x01);
     IndirectConnectionComponentRelocator relocator;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "DetectorEndToEndTest.h"
+#include "fixtures/FileWriteCounter.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "kelo/services/DetectorRecordFile.h"
 #include "kelo/services/HcuComponentIdentifier.h"
@@ -203,6 +204,42 @@ TEST_F(DetectorIdentifierEndToEndTest, ComponentIdentifierStartsEachIdentificati
     EXPECT_FALSE(second->allComponentsValid);
     EXPECT_FALSE(second->componentBit1Valid);
     EXPECT_TRUE(second->speculative);
+}
+
+// The record file is written once per identification of the pod, whatever
+// the pod ran and whether the record knew it.
+TEST_F(DetectorIdentifierEndToEndTest, EachIdentificationWritesThePodRecordOnce) {
+    struct Case {
+        const char* name;
+        PodMode mode;
+        QString record;  // empty: no record
+        QString recordAfter;
+    };
+    const Case cases[] = {
+        {"application", PodMode::APPLICATION, "", "korvex700"},
+        {"bootloader without record", PodMode::BOOTLOADER, "", "speculativeKorvex700"},
+        {"bootloader with record", PodMode::BOOTLOADER, "korvex900", "korvex900"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(recordPath());
+        auto detector = plugIn(c.mode);
+        detector->podApplication().identity.model = 1;
+        const QString podSerial = serialOf(detector->pod().identity.serialNumber);
+        if (!c.record.isEmpty()) writeDetectorRecord(recordPath(), podSerial, "4711", c.record);
+        HcuComponentIdentifier identifier({ProductTypeId::OSTREL_2_BOOTLOADER}, {ProductTypeId::OSTREL_2_CONTROL_POD},
+                                          recordPath(), DetectorType::OSTREL2_MODEL_1,
+                                          &Ostrel2HcuIdentifierCustomisations::instance());
+        test::FileWriteCounter writes(folder_.path(), "korvex2_index.json");
+        if (!writes.available()) GTEST_SKIP() << "no way to watch the folder here";
+        for (int identification = 1; identification <= 2; ++identification) {
+            ASSERT_TRUE(identifier.identify(test::hidLocationOf(*detector)));
+            EXPECT_EQ(writes.count(), identification);
+            EXPECT_EQ(recordOf(podSerial).value("detectorType").toString(), c.recordAfter);
+            EXPECT_EQ(recordOf(podSerial).value("userVerificationCode").toString(), "4711");
+        }
+        detector->unplug();
+    }
 }
 
 TEST_F(DetectorIdentifierEndToEndTest, NoConnectionNoIdentity) {

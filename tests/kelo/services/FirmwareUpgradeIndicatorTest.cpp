@@ -135,8 +135,10 @@ TEST(FirmwareUpgradeIndicatorTest, LateAnswerOfAnEarlierIndicationIsIgnored) {
     bench.peer.pump();
     // the device is still busy with the first request: the second start meets
     // the exchange running and ends in failure
+    test::LogCapture log;
     bench.start(false, "second ");
     EXPECT_EQ(bench.outcomes, std::vector<std::string>{"second failure"});
+    EXPECT_EQ(log.texts(QtWarningMsg), QStringList{"could not indicate firmware upgrade: BUSY"});
     for (int pass = 0; pass < 10; ++pass) bench.peer.pump();
     EXPECT_EQ(bench.outcomes, std::vector<std::string>{"second failure"});
     // only the first GET and nothing the late answer might have set off
@@ -148,6 +150,21 @@ TEST(FirmwareUpgradeIndicatorTest, EmptyCallbacksThrow) {
     EXPECT_THROW(bench.indicator.start(true, {}, [] {}), std::invalid_argument);
     EXPECT_THROW(bench.indicator.start(false, [] {}, {}), std::invalid_argument);
     EXPECT_EQ(bench.centre->queued(1), 0u);
+}
+
+// A start refused for an empty callback is no new indication: the one that
+// waits to send its SET again goes on and reports.
+TEST(FirmwareUpgradeIndicatorTest, RefusedStartLeavesARunningIndicationAlone) {
+    IndicatorBench bench;
+    bench.peer.answer(INDICATE, answer(true, true));
+    bench.peer.answer(INDICATE, answer(true, false));
+    bench.start(false);
+    bench.peer.pump();  // the state differs: the retry timer runs
+    ASSERT_TRUE(bench.outcomes.empty());
+    EXPECT_THROW(bench.indicator.start(true, {}, [] {}), std::invalid_argument);
+    bench.run();
+    EXPECT_EQ(bench.outcomes, std::vector<std::string>{"success"});
+    EXPECT_EQ(bench.sent(), (std::vector<Bytes>{SET_OFF, SET_OFF}));
 }
 
 }  // namespace

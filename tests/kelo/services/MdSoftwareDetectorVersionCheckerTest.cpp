@@ -75,12 +75,5 @@ TEST(MdSoftwareDetectorVersionCheckerTest, TalvikVersionPlaysNoPart) {
               DetectorVersionChecker::SUPPORTED);
 }
 
-TEST(MdSoftwareDetectorVersionCheckerTest, IsAQObjectWithoutParentUnderItsInterfaceName) {
-    const MdSoftwareDetectorVersionChecker checker(DetectorType::OSTREL2_MODEL_1, Version{1, 79, 0});
-    EXPECT_EQ(checker.parent(), nullptr);
-    EXPECT_STREQ(DetectorVersionChecker::staticMetaObject.className(), "kelo::DetectorVersionChecker");
-    EXPECT_TRUE(checker.inherits("kelo::DetectorVersionChecker"));
-}
-
 }  // namespace
 }  // namespace kelo

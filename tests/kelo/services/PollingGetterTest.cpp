@@ -133,6 +133,35 @@ TEST(ProductModelGetterTest, AbortWhileAskingFailsOnceAndTheLateAnswerIsIgnored)
     EXPECT_TRUE(outcome.models.empty());
 }
 
+// The failure that an abort causes may start the getter again at once; that
+// new start is not the one the abort was meant for and must end with its own
+// callback.
+TEST(ProductModelGetterTest, StartFromTheFailureCausedByAbortSurvivesTheAbort) {
+    auto centre = std::make_shared<vesk::zephon::ControlCentre>();
+    Peer peer(centre);
+    ProductModelGetter getter(centre, 10, LONG_MS, LONG_MS, 5, 1);
+    ModelOutcome aborted;
+    ModelOutcome restarted;
+    getter.start([&](unsigned char model) { aborted.models.push_back(model); },
+                 [&] {
+                     ++aborted.failures;
+                     getter.start([&](unsigned char model) { restarted.models.push_back(model); },
+                                  [&] { ++restarted.failures; });
+                 });
+    peer.pump();  // the first request is out, unanswered
+    getter.abort();
+    EXPECT_EQ(aborted.failures, 1);
+    EXPECT_EQ(restarted.calls(), 0);
+
+    peer.answer(MODEL, Reply::response({6}));
+    ASSERT_TRUE(peer.runUntil([&] { return restarted.calls() > 0; }));
+    for (int pass = 0; pass < 5; ++pass) peer.pump();
+    EXPECT_EQ(restarted.models, std::vector<int>{6});
+    EXPECT_EQ(restarted.failures, 0);
+    EXPECT_EQ(aborted.calls(), 1);
+    EXPECT_EQ(peer.count(MODEL), 2);
+}
+
 TEST(ProductModelGetterTest, EmptyCallbackThrowsAndBusyStartFailsWithoutDisturbingThePoll) {
     auto centre = std::make_shared<vesk::zephon::ControlCentre>();
     Peer peer(centre);

@@ -103,6 +103,31 @@ TEST(StoreUserSettingsRecordCoordinatorTest, EndlessStoringIsGivenUpOn) {
     EXPECT_EQ(log.texts(), QStringList{"Gave up waiting for the settings record to be stored"});
 }
 
+// The coordinator's own reasons for failing the step reach the user's log,
+// which keeps warnings but not debug lines.
+TEST(StoreUserSettingsRecordCoordinatorTest, ItsOwnFailureTextsAreWarnings) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"unknown status", {answer(true, 0), answer(true, 7)}, "Unknown settings store status 7"},
+        {"storing for ever", {answer(true, 0), answer(true, 1), answer(true, 1), answer(true, 1)},
+         "Gave up waiting for the settings record to be stored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorBench bench(2);
+        for (const auto& reply : c.replies) bench.peer.answer(STORE, reply);
+        test::LogCapture log;
+        bench.start();
+        bench.run();
+        EXPECT_EQ(bench.outcomes, std::vector<std::string>{"failure"});
+        EXPECT_EQ(log.texts(QtWarningMsg), QStringList{c.warning});
+    }
+}
+
 TEST(StoreUserSettingsRecordCoordinatorTest, DefaultBoundAllowsMinutesOfStoring) {
     EXPECT_GE(StoreUserSettingsRecordCoordinator::MAXIMUM_STATUS_POLLS *
                   StoreUserSettingsRecordCoordinator::STATUS_INTERVAL_MS,

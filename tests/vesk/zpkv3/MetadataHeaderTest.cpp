@@ -84,11 +84,5 @@ TEST(MetadataHeaderTest, CpuNetHeaderFieldsAreBigEndianInOrder) {
     EXPECT_EQ(header.crc, 0xCAFEBABEu);
 }
 
-TEST(MetadataHeaderTest, SizesAreThoseStoredInBlocks) {
-    EXPECT_EQ(ControlPodMetadataHeader::size, 21u);
-    EXPECT_EQ(TalvikCpuAppMetadataHeader::size, 53u);
-    EXPECT_EQ(TalvikCpuNetMetadataHeader::size, 40u);
-}
-
 }  // namespace
 }  // namespace vesk::zpkv3

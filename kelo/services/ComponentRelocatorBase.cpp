@@ -1,0 +1,97 @@
+#include "kelo/services/ComponentRelocatorBase.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+#include "kelo/device/ZephonConnection.h"
+
+namespace kelo {
+
+ComponentRelocatorBase::ComponentRelocatorBase(int queryAttempts, std::int64_t queryFirstTimeoutMs,
+                                               std::int64_t queryResendTimeoutMs)
+    : controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
+      productTypeGetter_(controlCentre_, queryAttempts, queryFirstTimeoutMs, queryResendTimeoutMs) {}
+
+ComponentRelocatorBase::~ComponentRelocatorBase() {
+    if (connection_) connection_->removeControlCentre(controlCentre_);
+}
+
+void ComponentRelocatorBase::cancel() { tearDown(); }
+
+bool ComponentRelocatorBase::accept(bool busy, const FoundHandler& onFound, const std::function<void()>& onFailure) {
+    if (!onFound || !onFailure) throw std::invalid_argument("Handler functor can not be null");
+    if (busy) {
+        qDebug("Attempt to Connect while busy connecting");
+        onFailure();
+        return false;
+    }
+    onFound_ = onFound;
+    onFailure_ = onFailure;
+    return true;
+}
+
+bool ComponentRelocatorBase::startQuery(const QString& location) {
+    connection_ = ZephonConnection::create(location);
+    if (!connection_) return false;
+    location_ = location;
+    queryOutcome_.reset();
+    connection_->addControlCentre(controlCentre_);
+    const std::uint32_t query = ++query_;
+    productTypeGetter_.start(
+        [this, query](const vesk::zephon::ProductTypeId& productType) { onProductType(query, productType); },
+        [this, query] { onQueryFailure(query); });
+    return true;
+}
+
+void ComponentRelocatorBase::pumpQuery() {
+    if (connection_) connection_->process();
+}
+
+bool ComponentRelocatorBase::finishEndedQuery() {
+    if (!queryOutcome_) return false;
+    finish(*queryOutcome_);
+    return true;
+}
+
+void ComponentRelocatorBase::onProductType(std::uint32_t query, vesk::zephon::ProductTypeId productType) {
+    if (query != query_) return;
+    productType_ = productType;
+    queryOutcome_ = Outcome::FOUND;
+}
+
+void ComponentRelocatorBase::onQueryFailure(std::uint32_t query) {
+    if (query == query_) queryOutcome_ = Outcome::FAILED;
+}
+
+void ComponentRelocatorBase::finish(Outcome outcome) {
+    // Taken out first: the callback may start the next relocation, which
+    // sets them anew.
+    const FoundHandler onFound = onFound_;
+    const std::function<void()> onFailure = onFailure_;
+    const vesk::zephon::ProductTypeId productType = productType_;
+    const QString location = location_;
+    tearDown();
+    if (outcome == Outcome::FOUND) {
+        onFound(productType, location);
+        return;
+    }
+    onFailure();
+}
+
+void ComponentRelocatorBase::tearDown() {
+    endQuery();
+    onFound_ = nullptr;
+    onFailure_ = nullptr;
+    stop();
+}
+
+void ComponentRelocatorBase::endQuery() {
+    ++query_;
+    productTypeGetter_.abort();
+    queryOutcome_.reset();
+    if (connection_) connection_->removeControlCentre(controlCentre_);
+    connection_.reset();
+}
+
+}  // namespace kelo
