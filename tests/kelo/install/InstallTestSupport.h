@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fixtures/SimulatedDetector.h"
@@ -55,6 +56,21 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
         queries += request.commandId == simcommand::FILE_PUT && request.kind == simkind::GET;
     }
     return queries;
+}
+
+// The pod's file puts and resets in the order it received them, one letter
+// each with repeats run together: G an offset query, S a chunk, B a reset
+// into the bootloader, A a reset into the application.
+inline std::string podTransferSteps(const SimulatedDetector& detector) {
+    std::string steps;
+    for (const SimRequest& request : detector.requests(SimPart::POD)) {
+        char step = 0;
+        if (request.commandId == simcommand::FILE_PUT) step = request.kind == simkind::GET ? 'G' : 'S';
+        if (request.commandId == simcommand::SOFTWARE_RESET_TO_BOOTLOADER) step = 'B';
+        if (request.commandId == simcommand::SOFTWARE_RESET) step = 'A';
+        if (step != 0 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    }
+    return steps;
 }
 
 }  // namespace kelo::test
