@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSharedPointer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -41,17 +37,7 @@ protected:
         return std::make_shared<DirectConnectionComponentRelocator>(30, 250, 0);
     }
 
-    // Runs the event loop until done() holds. The deadline only keeps a
-    // broken test from hanging; no test depends on it.
-    static bool runUntil(const std::function<bool()>& done) {
-        QElapsedTimer deadline;
-        deadline.start();
-        while (!done() && deadline.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        return done();
-    }
+    static bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done); }
 
     // Enumerates the bus as a detector search does, until the detector is
     // back or `searches` have passed.

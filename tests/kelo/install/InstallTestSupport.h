@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +61,18 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
         queries += request.commandId == simcommand::FILE_PUT && request.kind == simkind::GET;
     }
     return queries;
+}
+
+// Runs the event loop until done() holds. The deadline only keeps a broken
+// test from hanging; no test depends on it.
+inline bool runEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!done() && deadline.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return done();
 }
 
 // The pod's file puts and resets in the order it received them, one letter
