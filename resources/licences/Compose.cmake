@@ -1,12 +1,14 @@
 # Joins text files into one licence text for the resources.
-#   cmake -DOUTPUT=<file> -DINPUTS=<a;b;...> [-DLATIN1=ON] -P Compose.cmake
+#   cmake -DOUTPUT=<file> -DINPUTS=<a|b|...> [-DLATIN1=ON] -P Compose.cmake
 # With LATIN1 the result is re-encoded from UTF-8 to Latin-1, characters
 # outside Latin-1 spelt in their nearest ASCII form (the about dialog reads
 # the toolkit's licence as Latin-1).
 set(text "")
-foreach(input IN LISTS INPUTS)
+string(REPLACE "|" ";" inputs "${INPUTS}")
+foreach(input IN LISTS inputs)
     file(READ "${input}" part)
-    string(APPEND text "${part}\n\n")
+    string(STRIP "${part}" part)
+    string(APPEND text "${part}\n\n\n")
 endforeach()
 if(NOT LATIN1)
     file(WRITE "${OUTPUT}" "${text}")
