@@ -136,7 +136,7 @@ MainWindow::MainWindow(FirmwareUpdateStateMachine& stateMachine, FirmwareCatalog
     d->pollTimer.start();
 
     ui->root->setStyleSheet(applicationStyleSheet());
-    qDebug() << QStringLiteral("Using %1 logo").arg(selectedBranding.productKey);
+    qDebug().noquote() << QStringLiteral("Using %1 logo").arg(selectedBranding.productKey);
     ui->mainLogoLabel->setPixmap(QPixmap(selectedBranding.logo));
 
     connect(&d->stateMachine, &FirmwareUpdateStateMachine::downloadProgress, this, &MainWindow::onDownloadProgress);

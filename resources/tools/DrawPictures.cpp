@@ -62,22 +62,21 @@ QImage wordmark(const QString& word, int height, int pixelSize, qreal spacing, i
     QPainter painter(&image);
     prepare(painter);
 
-    // the mark: two parallelograms, a full one and a shorter one beside it
+    // the mark: a broad slanted bar and a narrow one beside it
     const qreal slant = height * 0.30;
-    QPainterPath bar;
-    bar.moveTo(slant, 0);
-    bar.lineTo(markWidth * 0.62 + slant, 0);
-    bar.lineTo(markWidth * 0.62, height);
-    bar.lineTo(0, height);
-    bar.closeSubpath();
-    painter.fillPath(bar, red);
-    QPainterPath stub;
-    stub.moveTo(markWidth * 0.74 + slant, 0);
-    stub.lineTo(markWidth + slant * 0.55, 0);
-    stub.lineTo(markWidth - slant * 0.45 + slant * 0.0, height * 0.55);
-    stub.lineTo(markWidth * 0.74 + slant * 0.45, height * 0.55);
-    stub.closeSubpath();
-    painter.fillPath(stub, QColor(red.red(), red.green(), red.blue(), 170));
+    const auto slantedBar = [&](qreal left, qreal width) {
+        QPainterPath bar;
+        bar.moveTo(left + slant, 0);
+        bar.lineTo(left + slant + width, 0);
+        bar.lineTo(left + width, height);
+        bar.lineTo(left, height);
+        bar.closeSubpath();
+        return bar;
+    };
+    const qreal broad = (markWidth - slant) * 0.62;
+    const qreal narrow = (markWidth - slant) * 0.20;
+    painter.fillPath(slantedBar(0, broad), red);
+    painter.fillPath(slantedBar(broad + (markWidth - slant) * 0.18, narrow), QColor(red.red(), red.green(), red.blue(), 190));
 
     QColor ink = white;
     ink.setAlphaF(textAlpha);
