@@ -94,7 +94,7 @@ TEST_F(TalvikFilePutterTest, ReportsTheLocationTheRelocatorFound) {
 }
 
 TEST_F(TalvikFilePutterTest, ResetWithoutAnAnswerCountsAsDone) {
-    detector().silenceCommand(SimPart::TALVIK, simcommand::SOFTWARE_RESET, 1);
+    talvik().identity.unansweredResets = 1;
 
     const PutRecord record = run(QString(), QString());
 
