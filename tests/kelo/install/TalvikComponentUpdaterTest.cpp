@@ -26,6 +26,8 @@ namespace simcommand = test::simcommand;
 
 const QString TUNNEL_PREFIX = QString::fromLatin1(TALVIK_TUNNEL_PREFIX);
 constexpr Version UPDATE_VERSION{2, 1, 0};
+const test::SimBytes CPUAPP_IMAGE = test::imageBytes(2500, 1);
+const test::SimBytes CPUNET_IMAGE = test::imageBytes(1300, 2);
 
 // What one update reported.
 struct UpdateRecord {
@@ -37,8 +39,8 @@ class TalvikComponentUpdaterTest : public test::TalvikTest {
 protected:
     TalvikComponentUpdaterTest() {
         identity_.serialNumber = QStringLiteral("TLV-00067890");
-        test::writeFile(update_.cpuAppImage().fileName(), test::imageBytes(2500, 1));
-        test::writeFile(update_.cpuNetImage().fileName(), test::imageBytes(1300, 2));
+        test::writeFile(update_.cpuAppImage().fileName(), CPUAPP_IMAGE);
+        test::writeFile(update_.cpuNetImage().fileName(), CPUNET_IMAGE);
     }
 
     void start(UpdateRecord& record, const QString& prefix = TUNNEL_PREFIX) {
@@ -84,9 +86,9 @@ TEST_F(TalvikComponentUpdaterTest, AnEmptyImageEndsTheUpdateBeforeAnyTraffic) {
         if (c.cpuAppSize < 0) {
             QFile::remove(update.cpuAppImage().fileName());
         } else {
-            test::writeFile(update.cpuAppImage().fileName(), test::imageBytes(c.cpuAppSize, 1));
+            test::writeFile(update.cpuAppImage().fileName(), test::imageBytes(static_cast<std::size_t>(c.cpuAppSize), 1));
         }
-        test::writeFile(update.cpuNetImage().fileName(), test::imageBytes(c.cpuNetSize, 2));
+        test::writeFile(update.cpuNetImage().fileName(), test::imageBytes(static_cast<std::size_t>(c.cpuNetSize), 2));
 
         std::vector<bool> done;
         updater_->startUpdate(
