@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,8 @@ protected:
         identity_.serialNumber = QStringLiteral("TLV-00067890");
         test::writeFile(update_.cpuAppImage().fileName(), CPUAPP_IMAGE);
         test::writeFile(update_.cpuNetImage().fileName(), CPUNET_IMAGE);
+        // the images carry the version the update names
+        talvik().identity.versionAfterUpdate = {UPDATE_VERSION.major, UPDATE_VERSION.minor, UPDATE_VERSION.patch};
     }
 
     void start(UpdateRecord& record, const QString& prefix = TUNNEL_PREFIX) {
@@ -65,6 +69,103 @@ protected:
     std::unique_ptr<TalvikComponentUpdater> updater_ = std::make_unique<TalvikComponentUpdater>(
         ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, test::TALVIK_SUB_TYPE);
 };
+
+// The whole road on the tunnel: the mark, the putter's login, both images,
+// the reset, the relocation, then the version, a login, the validity and the
+// mark cleared.
+const std::vector<std::string> FULL_TRAFFIC = {"114 GET", "114 SET(1)", "login", "11081", "11082", "5",
+                                               "20",      "3",          "login", "111",   "114 SET(0)"};
+
+TEST_F(TalvikComponentUpdaterTest, UpdatesTheModuleAndClearsTheMark) {
+    std::size_t progressAtDone = 0;
+    UpdateRecord record;
+    updater_->startUpdate(
+        identity_, podLocation(), update_,
+        [&record](TalvikComponentUpdater::Progress percent) { record.progress.push_back(percent.value()); },
+        [&](bool succeeded) {
+            record.done.push_back(succeeded);
+            progressAtDone = record.progress.size();
+        },
+        TUNNEL_PREFIX);
+    ASSERT_TRUE(test::runEventsUntil([&] { return !record.done.empty(); }));
+    ASSERT_TRUE(test::runEventsUntil([&] { return bus_->openHandleCount() == 0; }));
+
+    EXPECT_EQ(record.done, std::vector<bool>{true});
+    EXPECT_EQ(talvikTraffic(), FULL_TRAFFIC);
+    EXPECT_EQ(test::receivedImage(talvik(), test::simfile::TALVIK_CPUAPP), CPUAPP_IMAGE);
+    EXPECT_EQ(test::receivedImage(talvik(), test::simfile::TALVIK_CPUNET), CPUNET_IMAGE);
+    EXPECT_FALSE(talvik().identity.upgradeIndicated);
+
+    // nothing after the report; the last six values come from the checks
+    EXPECT_EQ(progressAtDone, record.progress.size());
+    ASSERT_GE(record.progress.size(), 6u);
+    EXPECT_EQ(std::vector<int>(record.progress.end() - 6, record.progress.end()),
+              (std::vector<int>{97, 98, 98, 99, 99, 100}));
+    EXPECT_TRUE(std::is_sorted(record.progress.begin(), record.progress.end()));
+    // the images fill 0 to 75, the putter's ramps 75 to 97
+    for (const int value : {50, 75, 94, 97}) {
+        EXPECT_NE(std::find(record.progress.begin(), record.progress.end(), value), record.progress.end()) << value;
+    }
+    EXPECT_TRUE(log_.texts(QtWarningMsg).isEmpty());
+}
+
+TEST_F(TalvikComponentUpdaterTest, EachFailedCheckEndsWithOneFailureAndTheMarkCleared) {
+    struct Case {
+        const char* name;
+        std::function<void(test::SimIdentity&)> arrange;
+        QStringList warnings;
+        std::vector<std::string> traffic;
+    };
+    const QString invalid = QStringLiteral("Firmware update failed. Component flags are invalid after update.");
+    const Case cases[] = {
+        {"the module runs another version",
+         [](test::SimIdentity& id) { id.versionAfterUpdate = {{2, 0, 9}}; },
+         {QStringLiteral("Firmware update failed. Wanted to update to \"2.1.0\" but device now has \"2.0.9\"")},
+         {"114 GET", "114 SET(1)", "login", "11081", "11082", "5", "20", "3", "114 SET(0)"}},
+        {"the validity check does not complete",
+         [](test::SimIdentity& id) { id.incompleteValidityAnswers = 45; }, {invalid}, FULL_TRAFFIC},
+        {"an empty mask",
+         [](test::SimIdentity& id) {
+             id.validFlags = 0;
+             id.validMask = 0;
+         },
+         {invalid}, FULL_TRAFFIC},
+        {"a bit of the mask missing from the flags",
+         [](test::SimIdentity& id) {
+             id.validFlags = 0x5;
+             id.validMask = 0x3;
+         },
+         {invalid}, FULL_TRAFFIC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector().clearLog();
+        log_.clear();
+        test::SimIdentity& id = talvik().identity;
+        const test::SimIdentity original = id;
+        c.arrange(id);
+
+        const UpdateRecord record = run();
+
+        EXPECT_EQ(record.done, std::vector<bool>{false});
+        EXPECT_EQ(log_.texts(QtWarningMsg), c.warnings);
+        EXPECT_EQ(talvikTraffic(), c.traffic);
+        EXPECT_FALSE(id.upgradeIndicated);
+        id = original;
+    }
+}
+
+TEST_F(TalvikComponentUpdaterTest, ARelocationFailureEndsThePutAndNothingIsAskedAfterIt) {
+    detector().silenceCommand(SimPart::TALVIK, simcommand::PRODUCT_TYPE);
+
+    const UpdateRecord record = run();
+
+    EXPECT_EQ(record.done, std::vector<bool>{false});
+    EXPECT_EQ(log_.texts(QtWarningMsg), QStringList{QStringLiteral("TalvikComponentUpdater: file put failure")});
+    EXPECT_EQ(talvikTraffic(),
+              (std::vector<std::string>{"114 GET", "114 SET(1)", "login", "11081", "11082", "5", "20", "114 SET(0)"}));
+    EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::SOFTWARE_VERSION), 0);
+}
 
 TEST_F(TalvikComponentUpdaterTest, AnEmptyImageEndsTheUpdateBeforeAnyTraffic) {
     struct Case {
