@@ -167,6 +167,101 @@ TEST_F(TalvikComponentUpdaterTest, ARelocationFailureEndsThePutAndNothingIsAsked
     EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::SOFTWARE_VERSION), 0);
 }
 
+TEST_F(TalvikComponentUpdaterTest, ARefusedMarkOrExtraValidBitsDoNotStopTheUpdate) {
+    struct Case {
+        const char* name;
+        std::function<void(test::SimIdentity&)> arrange;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"upgrade not possible now", [](test::SimIdentity& id) { id.upgradePossible = false; },
+         {QStringLiteral("firmware cannot currently be upgraded"),
+          QStringLiteral("could not indicate upgrade, continuing anyway")}},
+        {"the mark set shows a wrong state",
+         [](test::SimIdentity& id) { id.indicationAfterSetScript = {false, false, false}; },
+         {QStringLiteral("could not indicate upgrade, continuing anyway")}},
+        {"flags beyond the mask",
+         [](test::SimIdentity& id) {
+             id.validFlags = 0xF1;
+             id.validMask = 0x01;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector().clearLog();
+        log_.clear();
+        test::SimIdentity& id = talvik().identity;
+        const test::SimIdentity original = id;
+        c.arrange(id);
+
+        const UpdateRecord record = run();
+
+        EXPECT_EQ(record.done, std::vector<bool>{true});
+        EXPECT_EQ(log_.texts(QtWarningMsg), c.warnings);
+        EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::UPGRADEABLE_COMPONENT_VALIDITY), 1);
+        id = original;
+    }
+}
+
+TEST_F(TalvikComponentUpdaterTest, AMarkWithoutAnAnswerOnlyCostsItsAttempts) {
+    detector().silenceCommand(SimPart::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE, 5);
+
+    const UpdateRecord record = run();
+
+    EXPECT_EQ(record.done, std::vector<bool>{true});
+    EXPECT_EQ(log_.count(QStringLiteral("could not indicate upgrade, continuing anyway")), 1);
+    EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::SOFTWARE_VERSION), 1);
+}
+
+// The steps after the put talk to the module where the relocator found it:
+// here a second detector, whose sub-system already runs the update's version.
+TEST_F(TalvikComponentUpdaterTest, TheChecksUseTheLocationTheRelocatorFound) {
+    const std::shared_ptr<test::SimulatedDetector> other = plugInIdentifiable("/dev/hidraw1");
+    other->talvik().identity.versionMajor = UPDATE_VERSION.major;
+    other->talvik().identity.versionMinor = UPDATE_VERSION.minor;
+    other->talvik().identity.versionPatch = UPDATE_VERSION.patch;
+    talvik().identity.versionAfterUpdate.reset();
+    const auto relocator = std::make_shared<test::ScriptedRelocator>();
+    relocator->foundLocation = test::talvikLocationOf(*other);
+    updater_ = std::make_unique<TalvikComponentUpdater>(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY,
+                                                        test::TALVIK_SUB_TYPE, relocator);
+
+    const UpdateRecord record = run();
+
+    EXPECT_EQ(record.done, std::vector<bool>{true});
+    EXPECT_EQ(relocator->askedLocation, talvikLocation());
+    EXPECT_EQ(relocator->askedSerialNumber, identity_.serialNumber);
+    EXPECT_EQ(talvikTraffic(), (std::vector<std::string>{"114 GET", "114 SET(1)", "login", "11081", "11082", "5"}));
+    std::vector<std::string> otherTraffic;
+    for (const test::SimRequest& request : other->requests(SimPart::TALVIK)) {
+        const std::string word = test::trafficWord(request);
+        if (otherTraffic.empty() || otherTraffic.back() != word) otherTraffic.push_back(word);
+    }
+    EXPECT_EQ(otherTraffic, (std::vector<std::string>{"3", "login", "111", "114 SET(0)"}));
+}
+
+// The module is gone when the mark is to be cleared after a good check:
+// one attempt, one warning, one failure.
+TEST_F(TalvikComponentUpdaterTest, AClearingThatCannotConnectEndsWithOneFailure) {
+    UpdateRecord record;
+    updater_->startUpdate(
+        identity_, podLocation(), update_,
+        [&](TalvikComponentUpdater::Progress percent) {
+            record.progress.push_back(percent.value());
+            if (percent.value() == 100) detector().unplug();
+        },
+        [&record](bool succeeded) { record.done.push_back(succeeded); }, TUNNEL_PREFIX);
+    ASSERT_TRUE(test::runEventsUntil([&] { return !record.done.empty(); }));
+    test::runEventsFor(100);
+
+    EXPECT_EQ(record.done, std::vector<bool>{false});
+    EXPECT_EQ(log_.texts(QtWarningMsg),
+              QStringList{QStringLiteral("TalvikComponentUpdater: could not establish connection for indicate upgrade")});
+    EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::UPGRADEABLE_COMPONENT_VALIDITY), 1);
+    EXPECT_EQ(bus_->openHandleCount(), 0);
+}
+
 TEST_F(TalvikComponentUpdaterTest, AnEmptyImageEndsTheUpdateBeforeAnyTraffic) {
     struct Case {
         const char* name;
