@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "kelo/catalogue/TalvikComponentUpdate.h"
 #include "kelo/device/TunnelLocation.h"
 #include "kelo/install/TalvikTestSupport.h"
+#include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/TalvikComponentIdentity.h"
+#include "kelo/services/UpgradeableComponentValidityGetter.h"
 
 namespace kelo {
 namespace {
@@ -260,6 +263,77 @@ TEST_F(TalvikComponentUpdaterTest, AClearingThatCannotConnectEndsWithOneFailure)
               QStringList{QStringLiteral("TalvikComponentUpdater: could not establish connection for indicate upgrade")});
     EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::UPGRADEABLE_COMPONENT_VALIDITY), 1);
     EXPECT_EQ(bus_->openHandleCount(), 0);
+}
+
+// The caller hears the outcome while the mark is still being cleared. Here
+// the module answers the clearing only after many host reads, while the
+// caller already works with the control pod through its own connection.
+TEST_F(TalvikComponentUpdaterTest, ASlowClearingDoesNotDisturbWhatTheCallerDoesNext) {
+    UpdateRecord record;
+    updater_->startUpdate(
+        identity_, podLocation(), update_, [](TalvikComponentUpdater::Progress) {},
+        [&](bool succeeded) {
+            record.done.push_back(succeeded);
+            detector().delayReplies(SimPart::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE, 2000);
+        },
+        TUNNEL_PREFIX);
+    ASSERT_TRUE(test::runEventsUntil([&] { return !record.done.empty(); }));
+    ASSERT_TRUE(test::runEventsUntil([&] {
+        return detector().requestCount(SimPart::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE) >= 3;
+    }));
+
+    detector().podApplication().identity.upgradeIndicated = true;
+    std::shared_ptr<ZephonConnection> connection = ZephonConnection::create(podLocation());
+    ASSERT_TRUE(connection);
+    const auto centre = std::make_shared<vesk::zephon::ControlCentre>();
+    connection->addControlCentre(centre);
+    FirmwareUpgradeIndicator podIndicator(centre, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+    std::optional<bool> cleared;
+    podIndicator.start(false, [&] { cleared = true; }, [&] { cleared = false; });
+    test::pumpUntil(*connection, [&] { return cleared.has_value(); });
+    UpgradeableComponentValidityGetter validity(centre, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT, 1, 1);
+    std::optional<std::uint32_t> podMask;
+    validity.start([&](bool, unsigned int, unsigned int mask) { podMask = mask; }, [] {});
+    test::pumpUntil(*connection, [&] { return podMask.has_value(); });
+
+    EXPECT_EQ(cleared, std::optional<bool>(true));
+    EXPECT_FALSE(detector().podApplication().identity.upgradeIndicated);
+    EXPECT_EQ(podMask, std::optional<std::uint32_t>(0x3));
+    EXPECT_EQ(detector().requestCount(SimPart::POD, simcommand::INDICATE_FIRMWARE_UPGRADE), 1);
+
+    // the clearing ends by itself, without a second report
+    connection->removeControlCentre(centre);
+    connection.reset();
+    ASSERT_TRUE(test::runEventsUntil([&] { return bus_->openHandleCount() == 0; }));
+    EXPECT_EQ(record.done, std::vector<bool>{true});
+    EXPECT_FALSE(talvik().identity.upgradeIndicated);
+}
+
+TEST_F(TalvikComponentUpdaterTest, AnUpdateStartedWhileTheLastOneClearsItsMarkRunsToItsOwnReport) {
+    UpdateRecord first;
+    updater_->startUpdate(
+        identity_, podLocation(), update_, [](TalvikComponentUpdater::Progress) {},
+        [&](bool succeeded) {
+            first.done.push_back(succeeded);
+            detector().delayReplies(SimPart::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE, 200, 1);
+        },
+        TUNNEL_PREFIX);
+    ASSERT_TRUE(test::runEventsUntil([&] { return !first.done.empty(); }));
+    // the clearing went out; its answer is still on its way
+    ASSERT_TRUE(test::runEventsUntil([&] {
+        return detector().requestCount(SimPart::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE) >= 3;
+    }));
+    detector().clearLog();
+
+    const UpdateRecord second = run();
+
+    EXPECT_EQ(first.done, std::vector<bool>{true});
+    EXPECT_EQ(second.done, std::vector<bool>{true});
+    const std::vector<std::string> traffic = talvikTraffic();
+    ASSERT_FALSE(traffic.empty());
+    EXPECT_EQ(traffic.front(), "114 GET");
+    EXPECT_EQ(traffic.back(), "114 SET(0)");
+    EXPECT_FALSE(talvik().identity.upgradeIndicated);
 }
 
 TEST_F(TalvikComponentUpdaterTest, AnEmptyImageEndsTheUpdateBeforeAnyTraffic) {
