@@ -329,10 +329,11 @@ TEST_F(TalvikComponentUpdaterTest, AnUpdateStartedWhileTheLastOneClearsItsMarkRu
 
     EXPECT_EQ(first.done, std::vector<bool>{true});
     EXPECT_EQ(second.done, std::vector<bool>{true});
-    const std::vector<std::string> traffic = talvikTraffic();
-    ASSERT_FALSE(traffic.empty());
-    EXPECT_EQ(traffic.front(), "114 GET");
-    EXPECT_EQ(traffic.back(), "114 SET(0)");
+    // the new run's mark comes after the clearing, sent again if its answer
+    // was too slow
+    std::vector<std::string> traffic = talvikTraffic();
+    if (!traffic.empty() && traffic.front() == "114 SET(0)") traffic.erase(traffic.begin());
+    EXPECT_EQ(traffic, FULL_TRAFFIC);
     EXPECT_FALSE(talvik().identity.upgradeIndicated);
 }
 
