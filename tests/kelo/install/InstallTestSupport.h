@@ -65,10 +65,10 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
 
 // Runs the event loop until done() holds. The deadline only keeps a broken
 // test from hanging; no test depends on it.
-inline bool runEventsUntil(const std::function<bool()>& done) {
+inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer deadline;
     deadline.start();
-    while (!done() && deadline.elapsed() < 60000) {
+    while (!done() && deadline.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(200);
     }
