@@ -11,4 +11,9 @@ namespace kelo {
 // A wait of 0 ms or less returns at once without processing anything.
 void waitProcessingEvents(int ms);
 
+// The wait after the control pod has been told to restart, before it is
+// looked for again: the pod stays on the bus for a moment, and looked for at
+// once it would be found where it was, in the mode it was leaving.
+constexpr int POD_RESET_WAIT_MS = 5000;
+
 }  // namespace kelo

@@ -138,6 +138,9 @@ private:
     // Tells callbacks of an earlier run, which may still arrive from a
     // relocator or an exchange, that they are too late.
     std::uint32_t runNumber_ = 0;
+    // Tells code that resumes after a nested wait or pump whether the putter
+    // still exists.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelo

@@ -113,6 +113,7 @@ private:
     QTimer stepTimer_;
     Run run_;
     std::uint32_t runNumber_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelo

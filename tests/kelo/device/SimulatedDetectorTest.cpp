@@ -3,6 +3,8 @@
 
 #include "fixtures/SimulatedDetector.h"
 
+#include "kelo/device/UsbIds.h"
+
 #include <hidapi/hidapi.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +63,8 @@ TEST(SimulatedFrameCodecTest, RoundTripsLongPayloadsAndFullBlocks) {
 class SimulatedDetectorTest : public ::testing::Test {
 protected:
     SimulatedDetectorTest() {
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), 0xF1D0, 0x10A7, "/dev/hidraw0");
+        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, DETECTOR_USB_PRODUCT_IDS[0],
+                                              "/dev/hidraw0");
         handle_ = hid_open_path("/dev/hidraw0");
         hid_set_nonblocking(handle_, 1);
     }

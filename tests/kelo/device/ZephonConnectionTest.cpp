@@ -31,13 +31,9 @@ struct RecordingHandler : FrameHandler {
     }
 };
 
-class ZephonConnectionTest : public ::testing::Test {
+class ZephonConnectionTest : public test::DetectorOnBusTest {
 protected:
-    ZephonConnectionTest() {
-        test::registerHidMechanismFactory();
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7,
-                                              "/dev/hidraw0");
-    }
+    ZephonConnectionTest() : detector_(plugIn()) {}
 
     std::shared_ptr<ZephonConnection> connect() {
         return ZephonConnection::create(test::hidLocationOf(*detector_));
@@ -51,8 +47,6 @@ protected:
         return centre;
     }
 
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
     std::shared_ptr<SimulatedDetector> detector_;
 };
 
