@@ -1,0 +1,180 @@
+// The Talvik file putter against the simulated detector's Talvik sub-system,
+// reached through the tunnel behind the control pod: login, both images,
+// the reset with its ramps, the relocation, and how each failure ends.
+
+#include "kelo/install/TalvikFilePutter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kelo/install/TalvikTestSupport.h"
+#include "kelo/services/IndirectConnectionComponentRelocator.h"
+
+namespace kelo {
+namespace {
+
+using test::SimPart;
+using vesk::zephon::ProductTypeId;
+namespace simcommand = test::simcommand;
+
+// What one run reported.
+struct PutRecord {
+    std::vector<int> cpuAppProgress;
+    std::vector<int> cpuNetProgress;
+    std::vector<int> finalProgress;
+    std::vector<QString> done;
+    int failures = 0;
+
+    bool ended() const { return !done.empty() || failures > 0; }
+};
+
+// 0, 1, ..., 90 while the module restarts, then 90, 91, ..., 100 after it was found.
+std::vector<int> bothRamps() {
+    std::vector<int> values;
+    for (int value = 0; value <= 90; ++value) values.push_back(value);
+    for (int value = 90; value <= 100; ++value) values.push_back(value);
+    return values;
+}
+
+class TalvikFilePutterTest : public test::TalvikTest {
+protected:
+    TalvikFilePutterTest() : relocator_(std::make_shared<IndirectConnectionComponentRelocator>()) {}
+
+    void start(PutRecord& record, const QString& cpuAppPath, const QString& cpuNetPath,
+               const QString& location = QString(), std::shared_ptr<IComponentRelocator> relocator = nullptr) {
+        putter_.start(
+            relocator ? relocator : relocator_, cpuAppPath, cpuNetPath, "TLV-00067890",
+            location.isNull() ? talvikLocation() : location,
+            [&record](const QString& newLocation) { record.done.push_back(newLocation); },
+            [&record](TalvikFilePutter::Progress percent) { record.cpuAppProgress.push_back(percent.value()); },
+            [&record](TalvikFilePutter::Progress percent) { record.cpuNetProgress.push_back(percent.value()); },
+            [&record](TalvikFilePutter::Progress percent) { record.finalProgress.push_back(percent.value()); },
+            [&record] { ++record.failures; });
+    }
+
+    PutRecord run(const QString& cpuAppPath, const QString& cpuNetPath, const QString& location = QString(),
+                  std::shared_ptr<IComponentRelocator> relocator = nullptr) {
+        PutRecord record;
+        start(record, cpuAppPath, cpuNetPath, location, std::move(relocator));
+        EXPECT_TRUE(test::runEventsUntil([&] { return record.ended(); }));
+        return record;
+    }
+
+    std::shared_ptr<IComponentRelocator> relocator_;
+    TalvikFilePutter putter_{ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, test::TALVIK_SUB_TYPE};
+};
+
+TEST_F(TalvikFilePutterTest, WithoutImagesStillLogsInResetsWaitsAndRelocates) {
+    const PutRecord record = run(QString(), QString());
+
+    EXPECT_EQ(record.done, std::vector<QString>{talvikLocation()});
+    EXPECT_EQ(record.failures, 0);
+    EXPECT_EQ(talvikTraffic(), (std::vector<std::string>{"login", "5", "20"}));
+    EXPECT_TRUE(record.cpuAppProgress.empty());
+    EXPECT_TRUE(record.cpuNetProgress.empty());
+    EXPECT_EQ(record.finalProgress, bothRamps());
+    // the module's connection and the relocator's are both let go
+    EXPECT_EQ(bus_->openHandleCount(), 0);
+}
+
+TEST_F(TalvikFilePutterTest, ReportsTheLocationTheRelocatorFound) {
+    const auto relocator = std::make_shared<test::ScriptedRelocator>();
+    relocator->foundLocation = QStringLiteral("TNLV3::1::OUT::0::HID::elsewhere");
+
+    const PutRecord record = run(QString(), QString(), QString(), relocator);
+
+    EXPECT_EQ(record.done, std::vector<QString>{QStringLiteral("TNLV3::1::OUT::0::HID::elsewhere")});
+    EXPECT_EQ(relocator->calls, 1);
+    EXPECT_EQ(relocator->askedLocation, talvikLocation());
+    EXPECT_EQ(relocator->askedSerialNumber, QStringLiteral("TLV-00067890"));
+}
+
+TEST_F(TalvikFilePutterTest, ResetWithoutAnAnswerCountsAsDone) {
+    detector().silenceCommand(SimPart::TALVIK, simcommand::SOFTWARE_RESET, 1);
+
+    const PutRecord record = run(QString(), QString());
+
+    EXPECT_EQ(record.done, std::vector<QString>{talvikLocation()});
+    EXPECT_EQ(record.finalProgress, bothRamps());
+    EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::SOFTWARE_RESET), 1);
+    EXPECT_EQ(detector().replyCount(SimPart::TALVIK, simcommand::SOFTWARE_RESET), 0);
+}
+
+TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable) {
+    struct Case {
+        const char* name;
+        std::function<void(test::SimulatedDetector&)> arrange;
+        QString location;  // empty: the module's own
+        bool relocationFails;
+        std::vector<std::string> traffic;
+    };
+    const Case cases[] = {
+        {"no connection for the location", [](test::SimulatedDetector&) {}, QStringLiteral("NOWHERE"), false, {}},
+        {"login refused",
+         [](test::SimulatedDetector& detector) {
+             const std::string other = "not the password";
+             detector.talvik().login.password.assign(other.begin(), other.end());
+         },
+         QString(), false, {"login"}},
+        {"relocation gives up", [](test::SimulatedDetector&) {}, QString(), true, {"login", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector().clearLog();
+        talvik().clearLogins();
+        const test::SimBytes ownPassword = talvik().login.password;
+        c.arrange(detector());
+        const auto failingRelocator = std::make_shared<test::ScriptedRelocator>();
+
+        PutRecord record;
+        start(record, QString(), QString(), c.location,
+              c.relocationFails ? std::shared_ptr<IComponentRelocator>(failingRelocator) : nullptr);
+        ASSERT_TRUE(test::runEventsUntil([&] { return record.ended(); }));
+        test::runEventsFor(50);
+
+        EXPECT_EQ(record.failures, 1);
+        EXPECT_TRUE(record.done.empty());
+        EXPECT_EQ(talvikTraffic(), c.traffic);
+        EXPECT_EQ(bus_->openHandleCount(), 0);
+
+        // the next run starts afresh
+        talvik().login.password = ownPassword;
+        const PutRecord next = run(QString(), QString());
+        EXPECT_EQ(next.done, std::vector<QString>{talvikLocation()});
+        EXPECT_EQ(next.failures, 0);
+    }
+    EXPECT_TRUE(log_.contains(QStringLiteral("Failed to establish connection to \"NOWHERE\"")));
+}
+
+TEST_F(TalvikFilePutterTest, StartWhileRunningFailsOnlyTheSecondCaller) {
+    PutRecord first;
+    PutRecord second;
+    start(first, QString(), QString());
+    start(second, QString(), QString());
+
+    EXPECT_EQ(second.failures, 1);
+    ASSERT_TRUE(test::runEventsUntil([&] { return first.ended(); }));
+    EXPECT_EQ(first.done, std::vector<QString>{talvikLocation()});
+    EXPECT_EQ(first.failures, 0);
+    EXPECT_TRUE(second.done.empty());
+    EXPECT_TRUE(second.finalProgress.empty());
+    EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::SOFTWARE_RESET), 1);
+}
+
+TEST_F(TalvikFilePutterTest, EmptyCallbackThrows) {
+    const auto ignore = [](TalvikFilePutter::Progress) {};
+    EXPECT_THROW(putter_.start(relocator_, QString(), QString(), QString(), talvikLocation(), nullptr, ignore, ignore,
+                               ignore, [] {}),
+                 std::invalid_argument);
+    EXPECT_THROW(putter_.start(relocator_, QString(), QString(), QString(), talvikLocation(),
+                               [](const QString&) {}, ignore, ignore, nullptr, [] {}),
+                 std::invalid_argument);
+    EXPECT_EQ(bus_->callCount("hid_write"), 0);
+}
+
+}  // namespace
+}  // namespace kelo
