@@ -62,4 +62,9 @@ bool validityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t va
     return complete && validMask != 0 && validFlags == validMask;
 }
 
+bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to) {
+    return UserSettingsRecordStorer::settingsRecordLevel(table, to) <
+           UserSettingsRecordStorer::settingsRecordLevel(table, from);
+}
+
 }  // namespace kelo

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelo/core/Version.h"
+#include "kelo/install/UserSettingsRecordStorer.h"
+
 namespace kelo {
 
 // Where the relocation at the start of an installation found the control pod.
@@ -54,5 +57,11 @@ int bootloaderPathProgress(bool talvikStarted, int percent);
 // it names at least one component, and the valid flags are exactly the
 // components it names.
 bool validityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask);
+
+// Whether a control-pod change from one version to the other lowers the
+// level of the user-settings record, so that the pod must store its record
+// for the target version before it is changed, or the user's settings are
+// lost.
+bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to);
 
 }  // namespace kelo

@@ -127,5 +127,34 @@ TEST(UpdatePlanTest, OnlyACompletedCheckWithFlagsEqualToANonEmptyMaskConfirmsAnI
     }
 }
 
+TEST(UpdatePlanTest, OnlyAChangeToALowerSettingsRecordLevelNeedsTheRecordStored) {
+    // the family's table: 1.76.x keeps level 1, 1.77.0 and later level 2
+    const UserSettingsRecordVersionTable family = {{VersionRange{Version{1, 76, 0}, Version{1, 76, 255}}, 1},
+                                                   {VersionRange{Version{1, 77, 0}, Version{255, 255, 255}}, 2}};
+    const UserSettingsRecordVersionTable overlapping = {{VersionRange{Version{1, 0, 0}, Version{2, 0, 0}}, 3},
+                                                        {VersionRange{Version{1, 5, 0}, Version{1, 5, 9}}, 1}};
+    struct Case {
+        const char* name;
+        const UserSettingsRecordVersionTable& table;
+        Version from;
+        Version to;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"down from the newest range", family, {1, 77, 3}, {1, 76, 9}, true},
+        {"down out of the first range", family, {1, 76, 5}, {1, 75, 0}, true},
+        {"an upgrade", family, {1, 75, 0}, {1, 76, 0}, false},
+        {"the same version", family, {1, 77, 0}, {1, 77, 0}, false},
+        {"within one range", family, {1, 77, 9}, {1, 77, 1}, false},
+        {"from below every range", family, {1, 70, 0}, {1, 60, 0}, false},
+        {"a version in two rows takes the first row's level", overlapping, {1, 9, 0}, {1, 5, 3}, false},
+        {"an empty table never needs a store", {}, {1, 77, 0}, {1, 76, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingsStoreNeeded(c.table, c.from, c.to), c.needed);
+    }
+}
+
 }  // namespace
 }  // namespace kelo
