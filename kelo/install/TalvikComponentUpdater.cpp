@@ -140,13 +140,7 @@ void TalvikComponentUpdater::indicateUpgradeThen(const std::function<void()>& ne
         onFailure_();
         return;
     }
-    // A module that refuses the mark is still updated.
-    upgradeIndicator_->start(
-        true, [this] { events_.push_back(STEP_DONE); },
-        [this] {
-            qWarning("could not indicate upgrade, continuing anyway");
-            events_.push_back(STEP_DONE);
-        });
+    startIndicator(true);
     startEventPolling(poll_, next);
 }
 
@@ -158,14 +152,26 @@ bool TalvikComponentUpdater::clearUpgradeMark() {
         return false;
     }
     clearing_ = true;
+    startIndicator(false);
+    startEventPolling(poll_, cleanUp_);
+    return true;
+}
+
+void TalvikComponentUpdater::startIndicator(bool on) {
+    // A module that refuses the mark, or its clearing, is updated all the same.
     upgradeIndicator_->start(
-        false, [this] { events_.push_back(STEP_DONE); },
+        on, [this] { events_.push_back(STEP_DONE); },
         [this] {
             qWarning("could not indicate upgrade, continuing anyway");
             events_.push_back(STEP_DONE);
         });
-    startEventPolling(poll_, cleanUp_);
-    return true;
+}
+
+std::function<void()> TalvikComponentUpdater::stepFailure(const char* warning) {
+    return [this, warning] {
+        qWarning("%s", warning);
+        events_.push_back(STEP_FAILED);
+    };
 }
 
 void TalvikComponentUpdater::startEventPolling(const std::function<void()>& tick, const std::function<void()>& next) {
@@ -226,10 +232,7 @@ void TalvikComponentUpdater::startPut() {
         [this](Progress percent) { reportProgress(percent.value() * 50.0 / 100.0); },
         [this](Progress percent) { reportProgress(percent.value() * 25.0 / 100.0 + 50.0); },
         [this](Progress percent) { reportProgress(percent.value() * 22.0 / 100.0 + 75.0); },
-        [this] {
-            qWarning("TalvikComponentUpdater: file put failure");
-            events_.push_back(STEP_FAILED);
-        });
+        stepFailure("TalvikComponentUpdater: file put failure"));
     // the putter pumps its own connection
     startEventPolling([] {}, [this] { startVersionCheck(); });
 }
@@ -242,17 +245,11 @@ void TalvikComponentUpdater::startVersionCheck() {
     }
     versionGetter_->start(
         [this](Version version) {
-            reportProgress(97);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
-            reportProgress(98);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
+            reportWithPauses(97, 98);
             receivedVersion_ = version;
             events_.push_back(STEP_DONE);
         },
-        [this] {
-            qWarning("TalvikComponentUpdater: failed software version get");
-            events_.push_back(STEP_FAILED);
-        });
+        stepFailure("TalvikComponentUpdater: failed software version get"));
     startEventPolling(poll_, [this] { compareVersionAndLogIn(); });
 }
 
@@ -264,6 +261,8 @@ void TalvikComponentUpdater::compareVersionAndLogIn() {
         onFailure_();
         return;
     }
+    // This warning and the one of the validity step name the step before
+    // them; they keep the words the log has always had.
     if (!connectToDetector(location_)) {
         qWarning("TalvikComponentUpdater: could not establish connection for version check");
         onFailure_();
@@ -272,16 +271,10 @@ void TalvikComponentUpdater::compareVersionAndLogIn() {
     loginAgent_->start(
         productType_, subType_,
         [this] {
-            reportProgress(98);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
-            reportProgress(99);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
+            reportWithPauses(98, 99);
             events_.push_back(STEP_DONE);
         },
-        [this] {
-            qWarning("TalvikComponentUpdater: failed login for version check");
-            events_.push_back(STEP_FAILED);
-        });
+        stepFailure("TalvikComponentUpdater: failed login for version check"));
     startEventPolling(poll_, [this] { startValidityCheck(); });
 }
 
@@ -294,19 +287,13 @@ void TalvikComponentUpdater::startValidityCheck() {
     }
     validityGetter_->start(
         [this](bool complete, unsigned int flags, unsigned int mask) {
-            reportProgress(99);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
-            reportProgress(100);
-            waitProcessingEvents(PROGRESS_PAUSE_MS);
+            reportWithPauses(99, 100);
             validityComplete_ = complete;
             validFlags_ = flags;
             validMask_ = mask;
             events_.push_back(STEP_DONE);
         },
-        [this] {
-            qWarning("TalvikComponentUpdater: failed upgradeable component validity get");
-            events_.push_back(STEP_FAILED);
-        });
+        stepFailure("TalvikComponentUpdater: failed upgradeable component validity get"));
     startEventPolling(poll_, [this] { decide(); });
 }
 
@@ -340,6 +327,13 @@ void TalvikComponentUpdater::report(bool succeeded) {
     const std::function<void(bool)> done = std::move(done_);
     done_ = nullptr;
     done(succeeded);
+}
+
+void TalvikComponentUpdater::reportWithPauses(int first, int second) {
+    reportProgress(first);
+    waitProcessingEvents(PROGRESS_PAUSE_MS);
+    reportProgress(second);
+    waitProcessingEvents(PROGRESS_PAUSE_MS);
 }
 
 void TalvikComponentUpdater::reportProgress(double percent) {

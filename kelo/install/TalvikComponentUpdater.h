@@ -79,6 +79,9 @@ private:
     void indicateUpgradeThen(const std::function<void()>& next);
     // False when no connection could be made for the clearing.
     bool clearUpgradeMark();
+    void startIndicator(bool on);
+    // Logs the warning and ends the current step's wait with a failure.
+    std::function<void()> stepFailure(const char* warning);
     void startEventPolling(const std::function<void()>& tick, const std::function<void()>& next);
     void endWait();
     bool connectToDetector(const QString& location);
@@ -92,6 +95,8 @@ private:
     void decide();
     void finish(bool succeeded);
     void report(bool succeeded);
+    // Two values, each followed by the pause, while the event loop runs.
+    void reportWithPauses(int first, int second);
     void reportProgress(double percent);
 
     QString location_;

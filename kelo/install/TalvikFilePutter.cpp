@@ -136,24 +136,11 @@ bool TalvikFilePutter::perform(Step step, const std::shared_ptr<const Run>& run)
         state_ = CONNECTED;
         return true;
     case PUT_CPUAPP:
-        state_ = CONNECTED;
-        if (run->cpuAppPath.isEmpty()) {
-            steps_.push_back(PUT_CPUNET);
-            return true;
-        }
-        filePutter_->start([this] { steps_.push_back(PUT_CPUNET); }, run->cpuAppProgress,
-                           [this] { steps_.push_back(FAIL); }, run->cpuAppPath,
-                           vesk::quorvel::FileId::TALVIK_CPUAPP_FIRMWARE);
+        putImage(run->cpuAppPath, vesk::quorvel::FileId::TALVIK_CPUAPP_FIRMWARE, run->cpuAppProgress, PUT_CPUNET);
         return true;
     case PUT_CPUNET:
-        state_ = CONNECTED;
-        if (run->cpuNetPath.isEmpty()) {
-            steps_.push_back(RESET_TO_APPLICATION);
-            return true;
-        }
-        filePutter_->start([this] { steps_.push_back(RESET_TO_APPLICATION); }, run->cpuNetProgress,
-                           [this] { steps_.push_back(FAIL); }, run->cpuNetPath,
-                           vesk::quorvel::FileId::TALVIK_CPUNET_FIRMWARE);
+        putImage(run->cpuNetPath, vesk::quorvel::FileId::TALVIK_CPUNET_FIRMWARE, run->cpuNetProgress,
+                 RESET_TO_APPLICATION);
         return true;
     case RESET_TO_APPLICATION:
         state_ = CONNECTED;
@@ -195,6 +182,18 @@ bool TalvikFilePutter::perform(Step step, const std::shared_ptr<const Run>& run)
     }
     }
     return true;
+}
+
+void TalvikFilePutter::putImage(const QString& path, vesk::quorvel::FileId fileId, const ProgressHandler& progress,
+                                Step next) {
+    state_ = CONNECTED;
+    // an empty path skips the image, and its progress
+    if (path.isEmpty()) {
+        steps_.push_back(next);
+        return;
+    }
+    filePutter_->start([this, next] { steps_.push_back(next); }, progress, [this] { steps_.push_back(FAIL); }, path,
+                       fileId);
 }
 
 void TalvikFilePutter::releaseConnection() {

@@ -10,6 +10,7 @@
 
 #include "kelo/services/IComponentRelocator.h"
 #include "vesk/RangedInteger.h"
+#include "vesk/quorvel/FileId.h"
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace vesk::zephon {
@@ -84,6 +85,7 @@ private:
     void processSteps(const std::shared_ptr<const Run>& run);
     // False when the run has ended and nothing of the object may be touched.
     bool perform(Step step, const std::shared_ptr<const Run>& run);
+    void putImage(const QString& path, vesk::quorvel::FileId fileId, const ProgressHandler& progress, Step next);
     void releaseConnection();
     void tearDown();
 

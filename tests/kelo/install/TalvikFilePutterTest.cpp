@@ -94,7 +94,7 @@ TEST_F(TalvikFilePutterTest, ReportsTheLocationTheRelocatorFound) {
 }
 
 TEST_F(TalvikFilePutterTest, ResetWithoutAnAnswerCountsAsDone) {
-    detector().silenceCommand(SimPart::TALVIK, simcommand::SOFTWARE_RESET, 1);
+    talvik().identity.unansweredResets = 1;
 
     const PutRecord record = run(QString(), QString());
 
@@ -109,19 +109,25 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
         const char* name;
         std::function<void(test::SimulatedDetector&)> arrange;
         QString location;  // empty: the module's own
+        bool withImage;    // a CPUAPP image to put
         bool relocationFails;
         std::vector<std::string> traffic;
     };
+    const auto keep = [](test::SimulatedDetector&) {};
     const Case cases[] = {
-        {"no connection for the location", [](test::SimulatedDetector&) {}, QStringLiteral("NOWHERE"), false, {}},
+        {"no connection for the location", keep, QStringLiteral("NOWHERE"), false, false, {}},
         {"login refused",
          [](test::SimulatedDetector& detector) {
              const std::string other = "not the password";
              detector.talvik().login.password.assign(other.begin(), other.end());
          },
-         QString(), false, {"login"}},
-        {"relocation gives up", [](test::SimulatedDetector&) {}, QString(), true, {"login", "5"}},
+         QString(), false, false, {"login"}},
+        {"file put refused",
+         [](test::SimulatedDetector& detector) { detector.talvik().removeHandler(simcommand::FILE_PUT); }, QString(),
+         true, false, {"login", "11081"}},
+        {"relocation gives up", keep, QString(), false, true, {"login", "5"}},
     };
+    test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         detector().clearLog();
@@ -131,7 +137,7 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
         const auto failingRelocator = std::make_shared<test::ScriptedRelocator>();
 
         PutRecord record;
-        start(record, QString(), QString(), c.location,
+        start(record, c.withImage ? imagePath("cpuapp.bin") : QString(), QString(), c.location,
               c.relocationFails ? std::shared_ptr<IComponentRelocator>(failingRelocator) : nullptr);
         ASSERT_TRUE(test::runEventsUntil([&] { return record.ended(); }));
         test::runEventsFor(50);

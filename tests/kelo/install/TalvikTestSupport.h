@@ -22,15 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/FakeHidapi.h"
-#include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/SimulatedDetector.h"
-#include "fixtures/TestKeys.h"
-#include "kelo/device/DeviceTestSupport.h"
+#include "kelo/services/DetectorEndToEndTest.h"
 #include "kelo/services/IComponentRelocator.h"
-#include "kelo/services/IdentificationTestSupport.h"
-#include "kelo/services/ScopedPasswordGenerators.h"
 
 namespace kelo::test {
 
@@ -127,13 +122,10 @@ public:
     QString askedSerialNumber;
 };
 
-class TalvikTest : public ::testing::Test {
+class TalvikTest : public DetectorEndToEndTest {
 protected:
-    TalvikTest() : generators_(familyPasswordGenerators()), timeBase_(TALVIK_TIME_DIVISOR) {
-        registerHidMechanismFactory();
+    TalvikTest() : timeBase_(TALVIK_TIME_DIVISOR), detector_(plugInIdentifiable()) {
         EXPECT_TRUE(folder_.isValid());
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw0");
-        makeIdentifiable(*detector_);
     }
 
     SimulatedDetector& detector() { return *detector_; }
@@ -153,11 +145,7 @@ protected:
         return words;
     }
 
-    TestKeys keys_;
-    ScopedPasswordGenerators generators_;
-    ScopedFakeHidBus bus_;
     ScopedTimeBase timeBase_;
-    LogCapture log_;
     QTemporaryDir folder_;
     std::shared_ptr<SimulatedDetector> detector_;
 };
