@@ -30,6 +30,7 @@ std::shared_ptr<ZephonConnection> ZephonConnection::create(const QString& locati
         const std::uint8_t channel = channelOf(tunnel.tunnelPort);
         auto connection =
             std::make_shared<TunnelDeviceZephonConnection>(tunnel.facet, channel, parent);
+        parent->addFrameListener(connection);
         // The device sets the channel up from these two frames, 'B' before
         // 'D'; they leave with the parent's next pumps, before any tunnel data.
         const auto setup = [](char letter, std::uint8_t first, std::uint8_t second) {
@@ -50,7 +51,7 @@ std::shared_ptr<ZephonConnection> ZephonConnection::create(const QString& locati
     for (const auto& factory : factories) {
         std::shared_ptr<ConnectionMechanism> mechanism = factory->create(location);
         if (mechanism) {
-            return std::make_shared<QuorvelDeviceZephonConnection>(std::move(mechanism));
+            return QuorvelDeviceZephonConnection::open(std::move(mechanism));
         }
     }
     return {};
@@ -69,6 +70,25 @@ void ZephonConnection::removeControlCentre(
                                     });
     if (found != controlCentres_.end()) {
         controlCentres_.erase(found);
+    }
+}
+
+void ZephonConnection::addFrameListener(const std::weak_ptr<FrameHandler>& listener) {
+    frameListeners_.push_back(listener);
+}
+
+void ZephonConnection::handFrameToListeners(std::uint8_t frameType, const QByteArray& payload) {
+    frameListeners_.erase(std::remove_if(frameListeners_.begin(), frameListeners_.end(),
+                                         [](const std::weak_ptr<FrameHandler>& entry) {
+                                             return entry.expired();
+                                         }),
+                          frameListeners_.end());
+    const std::vector<std::weak_ptr<FrameHandler>> snapshot = frameListeners_;
+    for (const auto& entry : snapshot) {
+        // held for the call: a listener may release itself
+        if (const std::shared_ptr<FrameHandler> listener = entry.lock()) {
+            listener->handleFrame(frameType, payload);
+        }
     }
 }
 
