@@ -33,10 +33,7 @@ LegacySystemIdentity legacyIdentity() {
                                 QStringLiteral("QV2-00012345"), 0, {});
 }
 
-class HcuAndTalvikUpdaterTest : public InstallationTest {
-protected:
-    Ostrel2DetectorUpdater updater_{{}};
-};
+using HcuAndTalvikUpdaterTest = InstallationTest;
 
 TEST_F(HcuAndTalvikUpdaterTest, IsADetectorUpdaterForQt) {
     EXPECT_STREQ(updater_.metaObject()->className(), "kelo::DetectorUpdater");
