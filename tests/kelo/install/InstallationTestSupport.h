@@ -119,11 +119,18 @@ protected:
 
     // The identity the program would hand to the updater for the detector at
     // the first location the locator lists now; empty when there is none.
+    // A pod that has just restarted may take a few searches to show up, as
+    // in the program's detector search.
     std::unique_ptr<ISystemIdentity> identify() {
-        const QStringList locations = HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7).locate();
-        if (locations.isEmpty()) return nullptr;
-        locationFound_ = locations.front();
-        return Ostrel2DetectorIdentifier(std::nullopt).identify(locationFound_);
+        for (int search = 0; search < 20; ++search) {
+            const QStringList locations = HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7).locate();
+            if (!locations.isEmpty()) {
+                locationFound_ = locations.front();
+                return Ostrel2DetectorIdentifier(std::nullopt).identify(locationFound_);
+            }
+            runEventsFor(5);
+        }
+        return nullptr;
     }
 
     // The Talvik sub-system reports this version (once it has been updated).
