@@ -1,9 +1,8 @@
 #include "kelo/device/QuorvelDeviceZephonConnection.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "kelo/device/LiveSnapshot.h"
 #include "vesk/zephon/FrameType.h"
 
 namespace kelo {
@@ -87,16 +86,8 @@ void QuorvelDeviceZephonConnection::handOutReceivedFrames() {
         const std::pair<std::uint8_t, QByteArray> frame = std::move(mechanism->received.front());
         mechanism->received.pop_front();
 
-        auto& connections = mechanism->connections;
-        connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                         [](const std::weak_ptr<QuorvelDeviceZephonConnection>& entry) {
-                                             return entry.expired();
-                                         }),
-                          connections.end());
-        // a snapshot: callbacks may open connections; each is locked at its
-        // turn, so one released meanwhile is skipped
-        const std::vector<std::weak_ptr<QuorvelDeviceZephonConnection>> snapshot = connections;
-        for (const auto& entry : snapshot) {
+        // callbacks may open or release connections to the device
+        for (const auto& entry : liveSnapshot(mechanism->connections)) {
             if (const std::shared_ptr<QuorvelDeviceZephonConnection> connection = entry.lock()) {
                 connection->takeFrame(frame.first, frame.second);
             }

@@ -4,6 +4,7 @@
 
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/device/ConnectionMechanismFactory.h"
+#include "kelo/device/LiveSnapshot.h"
 #include "kelo/device/QuorvelDeviceZephonConnection.h"
 #include "kelo/device/TunnelDeviceZephonConnection.h"
 #include "kelo/device/TunnelLocation.h"
@@ -78,13 +79,7 @@ void ZephonConnection::addFrameListener(const std::weak_ptr<FrameHandler>& liste
 }
 
 void ZephonConnection::handFrameToListeners(std::uint8_t frameType, const QByteArray& payload) {
-    frameListeners_.erase(std::remove_if(frameListeners_.begin(), frameListeners_.end(),
-                                         [](const std::weak_ptr<FrameHandler>& entry) {
-                                             return entry.expired();
-                                         }),
-                          frameListeners_.end());
-    const std::vector<std::weak_ptr<FrameHandler>> snapshot = frameListeners_;
-    for (const auto& entry : snapshot) {
+    for (const auto& entry : liveSnapshot(frameListeners_)) {
         // held for the call: a listener may release itself
         if (const std::shared_ptr<FrameHandler> listener = entry.lock()) {
             listener->handleFrame(frameType, payload);
@@ -93,12 +88,7 @@ void ZephonConnection::handFrameToListeners(std::uint8_t frameType, const QByteA
 }
 
 std::vector<std::weak_ptr<vesk::zephon::ControlCentre>> ZephonConnection::controlCentreSnapshot() {
-    controlCentres_.erase(std::remove_if(controlCentres_.begin(), controlCentres_.end(),
-                                         [](const std::weak_ptr<vesk::zephon::ControlCentre>& entry) {
-                                             return entry.expired();
-                                         }),
-                          controlCentres_.end());
-    return controlCentres_;
+    return liveSnapshot(controlCentres_);
 }
 
 bool ZephonConnection::isAttached(const vesk::zephon::ControlCentre* controlCentre) const {

@@ -181,24 +181,19 @@ void FilePutter::resumeAtDeviceOffset(const Command& answer) {
     startSendingNextPacket(answer.offset);
 }
 
-void FilePutter::complete() {
-    busy_ = false;
-    file_.close();
-    const std::function<void()> onComplete = std::move(onComplete_);
-    onComplete_ = nullptr;
-    onProgress_ = nullptr;
-    onFailure_ = nullptr;
-    onComplete();
-}
+void FilePutter::complete() { finish(true); }
 
-void FilePutter::fail() {
+void FilePutter::fail() { finish(false); }
+
+void FilePutter::finish(bool completed) {
     busy_ = false;
     file_.close();
-    const std::function<void()> onFailure = std::move(onFailure_);
+    // the callback may start the next file on this putter
+    const std::function<void()> report = completed ? std::move(onComplete_) : std::move(onFailure_);
     onComplete_ = nullptr;
     onProgress_ = nullptr;
     onFailure_ = nullptr;
-    onFailure();
+    report();
 }
 
 }  // namespace kelo

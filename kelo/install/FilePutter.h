@@ -66,6 +66,7 @@ private:
     void resumeAtDeviceOffset(const Command& answer);
     void complete();
     void fail();
+    void finish(bool completed);
 
     std::uint16_t chunkSize_;
     bool busy_ = false;

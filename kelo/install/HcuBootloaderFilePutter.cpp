@@ -7,15 +7,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelo/core/TimeBase.h"
-#include "kelo/device/ZephonConnection.h"
 #include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
 namespace {
 
-constexpr int STEP_MS = 10;
 constexpr int OFFSET_ATTEMPTS = 10;
 constexpr std::int64_t OFFSET_TIMEOUT_MS = 1000;
 constexpr int FILE_PUT_ATTEMPTS = 3;
@@ -43,6 +40,7 @@ HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProduct
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
+      steps_(controlCentre_, [this](int step) { runStep(step); }),
       loginAgent_(*controlCentre_),
       offsetGetter_(controlCentre_, OFFSET_ATTEMPTS, OFFSET_TIMEOUT_MS, OFFSET_TIMEOUT_MS),
       filePutter_(controlCentre_, FilePutter::CHUNK_SIZE, FILE_PUT_ATTEMPTS, firstPacketTimeoutMs,
@@ -50,14 +48,9 @@ HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProduct
       productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
                          PRODUCT_TYPE_RETRY_TIMEOUT_MS),
       resetToBootloaderRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS),
-      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {
-    stepTimer_.setInterval(TimeBase::ms(STEP_MS));
-}
+      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
 
-HcuBootloaderFilePutter::~HcuBootloaderFilePutter() {
-    *alive_ = false;
-    stop();
-}
+HcuBootloaderFilePutter::~HcuBootloaderFilePutter() { stop(); }
 
 void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& relocator, Files files,
                                     const QString& relocationKey, const QString& location,
@@ -65,10 +58,11 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
                                     const std::function<void(Percent)>& onProgress,
                                     const std::function<void()>& onFailure, bool resetToApplication) {
     if (!onDone || !onProgress || !onFailure) throw std::invalid_argument("Handler functor can not be null");
-    if (busy_ != IDLE) {
+    if (isBusy()) {
         onFailure();
         return;
     }
+    steps_.begin();
     location_ = location;
     relocator_ = std::move(relocator);
     files_ = std::move(files);
@@ -78,9 +72,7 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
         pendingOffsetChecks_.push_back(fileId);
         totalBytes_ += sizeOf(path);
     }
-    ++runNumber_;
     run_ = Run{relocationKey, location, resetToApplication, onDone, onProgress, onFailure};
-    QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { processSteps(); });
 
     // The overall percent is a share of all bytes; files that hold none give
     // nothing to share out, and a pod given only such files would be sent
@@ -94,46 +86,23 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
         finish(false);
         return;
     }
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     productTypeGetter_.start(
-        [this, runNumber](const vesk::zephon::ProductTypeId& productType) {
-            if (runNumber != runNumber_) return;
+        [this, run](const vesk::zephon::ProductTypeId& productType) {
+            if (!steps_.current(run)) return;
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                push(LOG_IN_FOUND_IN_BOOTLOADER);
+                steps_.push(LOG_IN_FOUND_IN_BOOTLOADER);
                 return;
             }
             if (static_cast<std::uint16_t>(productType) == applicationProductType_) {
-                push(LOG_IN_FOUND_IN_APPLICATION);
+                steps_.push(LOG_IN_FOUND_IN_APPLICATION);
                 return;
             }
             qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-            push(FINISH_WITH_FAILURE);
+            steps_.push(FINISH_WITH_FAILURE);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
-    busy_ = RUNNING;
-    stepTimer_.start();
-}
-
-void HcuBootloaderFilePutter::processSteps() {
-    if (busy_ == RUNNING && connection_) {
-        // held for the pump: a callback may release the member
-        const std::shared_ptr<ZephonConnection> connection = connection_;
-        const std::shared_ptr<bool> alive = alive_;
-        connection->process();
-        if (!*alive) return;
-    }
-    const std::uint32_t runNumber = runNumber_;
-    while (!steps_.empty() && runNumber == runNumber_) {
-        const int step = steps_.front();
-        steps_.pop_front();
-        const std::shared_ptr<bool> alive = alive_;
-        runStep(step);
-        // a finishing step has called back, and the caller may have started
-        // the next run or destroyed the putter
-        if (!*alive) return;
-    }
+        steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.startTicks();
 }
 
 void HcuBootloaderFilePutter::runStep(int step) {
@@ -175,131 +144,106 @@ void HcuBootloaderFilePutter::runStep(int step) {
 }
 
 void HcuBootloaderFilePutter::logIn(vesk::zephon::ProductTypeId productType, Step next) {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
-    loginAgent_.start(
-        productType,
-        [this, runNumber, next] {
-            if (runNumber == runNumber_) push(next);
-        },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    loginAgent_.start(productType, steps_.pushLater(next), steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::checkNextOffset() {
     if (pendingOffsetChecks_.empty()) {
-        push(PUT_NEXT_FILE);
+        steps_.push(PUT_NEXT_FILE);
         return;
     }
-    busy_ = RUNNING;
+    steps_.setBusy(DeviceStepQueue::RUNNING);
     const vesk::quorvel::FileId fileId = pendingOffsetChecks_.front();
     pendingOffsetChecks_.pop_front();
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     offsetGetter_.start(
-        [this, runNumber](const unsigned int& offset) {
-            if (runNumber != runNumber_) return;
+        [this, run](const unsigned int& offset) {
             // a file begun before needs the pod reset so that it starts afresh
-            push(offset == 0 ? CHECK_NEXT_OFFSET : RESET_TO_BOOTLOADER);
+            if (steps_.current(run)) steps_.push(offset == 0 ? CHECK_NEXT_OFFSET : RESET_TO_BOOTLOADER);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        },
-        fileId);
+        steps_.pushLater(FINISH_WITH_FAILURE), fileId);
 }
 
 void HcuBootloaderFilePutter::resetToBootloader() {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
-    resetToBootloaderRequester_.start(
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(RELOCATE_IN_BOOTLOADER);
-        },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    resetToBootloaderRequester_.start(steps_.pushLater(RELOCATE_IN_BOOTLOADER),
+                                      steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::relocate(Step step) {
-    releaseConnection();
-    busy_ = RELOCATING;
+    steps_.releaseConnection();
+    steps_.setBusy(DeviceStepQueue::RELOCATING);
     if (!relocator_) {
-        push(FINISH_WITH_FAILURE);
+        steps_.push(FINISH_WITH_FAILURE);
         return;
     }
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     relocator_->relocate(
         run_.startLocation, run_.relocationKey,
-        [this, runNumber, step](vesk::zephon::ProductTypeId productType, const QString& location) {
-            if (runNumber != runNumber_) return;
+        [this, run, step](vesk::zephon::ProductTypeId productType, const QString& location) {
+            if (!steps_.current(run)) return;
             const auto type = static_cast<std::uint16_t>(productType);
             if (step == RELOCATE_IN_BOOTLOADER) {
                 // A pod that ignored the reset still runs its application;
                 // it takes neither the bootloader's login nor the image.
                 if (type != bootloaderProductType_) {
                     qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-                    push(FINISH_WITH_FAILURE);
+                    steps_.push(FINISH_WITH_FAILURE);
                     return;
                 }
-                push(connectToDetector(location) ? LOG_IN_AFTER_RELOCATION : FINISH_WITH_FAILURE);
+                steps_.push(connectToDetector(location) ? LOG_IN_AFTER_RELOCATION : FINISH_WITH_FAILURE);
                 return;
             }
             if (type == bootloaderProductType_) {
-                push(FINISH_WITH_FAILURE);
+                steps_.push(FINISH_WITH_FAILURE);
                 return;
             }
             if (type == applicationProductType_) {
                 location_ = location;
-                push(FINISH_WITH_SUCCESS);
+                steps_.push(FINISH_WITH_SUCCESS);
                 return;
             }
             qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-            push(FINISH_WITH_FAILURE);
+            steps_.push(FINISH_WITH_FAILURE);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+        steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::putNextFile() {
     if (files_.empty()) {
-        push(run_.resetToApplication ? RESET_TO_APPLICATION : FINISH_WITH_SUCCESS);
+        steps_.push(run_.resetToApplication ? RESET_TO_APPLICATION : FINISH_WITH_SUCCESS);
         return;
     }
-    busy_ = RUNNING;
+    steps_.setBusy(DeviceStepQueue::RUNNING);
     const auto [fileId, path] = files_.front();
     files_.pop_front();
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     filePutter_.start(
-        [this, runNumber, path = path] {
-            if (runNumber != runNumber_) return;
+        [this, run, path = path] {
+            if (!steps_.current(run)) return;
             completedBytes_ += sizeOf(path);
-            push(PUT_NEXT_FILE);
+            steps_.push(PUT_NEXT_FILE);
         },
-        [this, runNumber, path = path](Percent percent) {
-            if (runNumber == runNumber_) reportProgress(percent, path);
+        [this, run, path = path](Percent percent) {
+            if (steps_.current(run)) reportProgress(percent, path);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        },
-        path, fileId);
+        steps_.pushLater(FINISH_WITH_FAILURE), path, fileId);
 }
 
 void HcuBootloaderFilePutter::resetToApplication() {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
-    const std::shared_ptr<bool> alive = alive_;
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    const std::uint32_t run = steps_.run();
+    const std::shared_ptr<const bool> alive = steps_.aliveToken();
     resetToApplicationRequester_.start(
-        [this, runNumber, alive] {
-            if (runNumber != runNumber_) return;
+        [this, run, alive] {
+            if (!steps_.current(run)) return;
             waitProcessingEvents(POD_RESET_WAIT_MS);
-            // the owner may have stopped or destroyed the putter meanwhile
-            if (!*alive || runNumber != runNumber_) return;
-            push(RELOCATE_IN_APPLICATION);
+            // the owner may have destroyed the putter meanwhile
+            if (!*alive || !steps_.current(run)) return;
+            steps_.push(RELOCATE_IN_APPLICATION);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+        steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString& path) {
@@ -312,34 +256,17 @@ void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString&
 
 bool HcuBootloaderFilePutter::connectToDetector(const QString& location) {
     location_ = location;
-    releaseConnection();
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) {
-        qDebug().noquote() << "Failed to establish connection to" << location;
-        return false;
-    }
-    connection_->addControlCentre(controlCentre_);
-    return true;
-}
-
-void HcuBootloaderFilePutter::releaseConnection() {
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
+    return steps_.connect(location);
 }
 
 void HcuBootloaderFilePutter::stop() {
-    stepTimer_.stop();
-    QObject::disconnect(&stepTimer_, &QTimer::timeout, nullptr, nullptr);
     // a relocation under way ends without calling back
-    if (busy_ == RELOCATING && relocator_) relocator_->cancel();
-    releaseConnection();
+    if (steps_.busy() == DeviceStepQueue::RELOCATING && relocator_) relocator_->cancel();
+    steps_.end();
     relocator_.reset();
-    steps_.clear();
     bytesSent_ = 0;
     completedBytes_ = 0;
     totalBytes_ = 0;
-    busy_ = IDLE;
-    ++runNumber_;
 }
 
 void HcuBootloaderFilePutter::finish(bool success) {

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
 #include <utility>
 
+#include "kelo/install/DeviceStepQueue.h"
 #include "kelo/install/FilePutter.h"
 #include "kelo/services/FilePutOffsetGetter.h"
 #include "kelo/services/IComponentRelocator.h"
@@ -24,8 +22,6 @@
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
-
-class ZephonConnection;
 
 // Puts a list of image files into the control pod while the pod runs its
 // bootloader. Whatever state it finds the pod in, it brings the pod into its
@@ -73,10 +69,9 @@ public:
                const std::function<void(Percent)>& onProgress, const std::function<void()>& onFailure,
                bool resetToApplication);
 
-    bool isBusy() const { return busy_ != IDLE; }
+    bool isBusy() const { return steps_.busy() != DeviceStepQueue::IDLE; }
 
 private:
-    enum Busy : int { IDLE = 0, RUNNING = 1, RELOCATING = 2 };
     enum Step : int {
         LOG_IN_FOUND_IN_BOOTLOADER = 0,
         LOG_IN_FOUND_IN_APPLICATION = 1,
@@ -99,7 +94,6 @@ private:
         std::function<void()> onFailure;
     };
 
-    void processSteps();
     void runStep(int step);
     void logIn(vesk::zephon::ProductTypeId productType, Step next);
     void checkNextOffset();
@@ -109,20 +103,16 @@ private:
     void resetToApplication();
     void reportProgress(Percent filePercent, const QString& path);
     bool connectToDetector(const QString& location);
-    void releaseConnection();
     void stop();
     void finish(bool success);
-    void push(Step step) { steps_.push_back(step); }
 
-    int busy_ = IDLE;
-    std::deque<int> steps_;
     std::uint16_t bootloaderProductType_;
     std::uint16_t applicationProductType_;
     QString location_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
+    DeviceStepQueue steps_;
     OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<ZephonConnection> connection_;
     FilePutOffsetGetter offsetGetter_;
     FilePutter filePutter_;
     Files files_;
@@ -133,14 +123,7 @@ private:
     ProductTypeGetter productTypeGetter_;
     SoftwareResetToBootloaderRequester resetToBootloaderRequester_;
     SoftwareResetToApplicationRequester resetToApplicationRequester_;
-    QTimer stepTimer_;
     Run run_;
-    // Tells callbacks of an earlier run, which may still arrive from a
-    // relocator or an exchange, that they are too late.
-    std::uint32_t runNumber_ = 0;
-    // Tells code that resumes after a nested wait or pump whether the putter
-    // still exists.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelo

@@ -4,15 +4,12 @@
 
 #include <stdexcept>
 
-#include "kelo/core/TimeBase.h"
-#include "kelo/device/ZephonConnection.h"
 #include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
 namespace {
 
-constexpr int STEP_MS = 10;
 constexpr int STORE_ATTEMPTS = 10;
 constexpr std::int64_t STORE_TIMEOUT_MS = 1000;
 constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
@@ -27,18 +24,14 @@ UserSettingsRecordStorer::UserSettingsRecordStorer(std::uint16_t bootloaderProdu
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
+      steps_(controlCentre_, [this](int step) { runStep(step); }),
       loginAgent_(*controlCentre_),
       settingsCoordinator_(controlCentre_, STORE_ATTEMPTS, STORE_TIMEOUT_MS, STORE_TIMEOUT_MS),
       productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
                          PRODUCT_TYPE_RETRY_TIMEOUT_MS),
-      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {
-    stepTimer_.setInterval(TimeBase::ms(STEP_MS));
-}
+      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
 
-UserSettingsRecordStorer::~UserSettingsRecordStorer() {
-    *alive_ = false;
-    stop();
-}
+UserSettingsRecordStorer::~UserSettingsRecordStorer() { stop(); }
 
 int UserSettingsRecordStorer::settingsRecordLevel(const UserSettingsRecordVersionTable& table,
                                                   const Version& version) {
@@ -61,57 +54,35 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
         onDone(false);
         return;
     }
-    if (busy_ != IDLE) {
+    if (isBusy()) {
         onFailure();
         return;
     }
+    steps_.begin();
     relocator_ = std::move(relocator);
-    ++runNumber_;
     run_ = Run{to, relocationKey, location, onDone, onFailure};
-    QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { processSteps(); });
     if (!connectToDetector(location)) {
         finish(FINISH_WITH_FAILURE);
         return;
     }
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     productTypeGetter_.start(
-        [this, runNumber](const vesk::zephon::ProductTypeId& productType) {
-            if (runNumber != runNumber_) return;
+        [this, run](const vesk::zephon::ProductTypeId& productType) {
+            if (!steps_.current(run)) return;
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                push(RESET_TO_APPLICATION);
+                steps_.push(RESET_TO_APPLICATION);
                 return;
             }
             if (static_cast<std::uint16_t>(productType) == applicationProductType_) {
-                push(LOG_IN);
+                steps_.push(LOG_IN);
                 return;
             }
             qDebug().noquote() << "Invalid product type reported"
                                << QString::fromLatin1(vesk::zephon::productTypeName(productType));
-            push(FINISH_WITH_FAILURE);
+            steps_.push(FINISH_WITH_FAILURE);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
-    busy_ = RUNNING;
-    stepTimer_.start();
-}
-
-void UserSettingsRecordStorer::processSteps() {
-    if (busy_ == RUNNING && connection_) {
-        // held for the pump: a callback may release the member
-        const std::shared_ptr<ZephonConnection> connection = connection_;
-        const std::shared_ptr<bool> alive = alive_;
-        connection->process();
-        if (!*alive) return;
-    }
-    const std::uint32_t runNumber = runNumber_;
-    while (!steps_.empty() && runNumber == runNumber_) {
-        const int step = steps_.front();
-        steps_.pop_front();
-        const std::shared_ptr<bool> alive = alive_;
-        runStep(step);
-        if (!*alive) return;
-    }
+        steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.startTicks();
 }
 
 void UserSettingsRecordStorer::runStep(int step) {
@@ -139,100 +110,70 @@ void UserSettingsRecordStorer::runStep(int step) {
 }
 
 void UserSettingsRecordStorer::relocate() {
-    releaseConnection();
-    busy_ = RELOCATING;
+    steps_.releaseConnection();
+    steps_.setBusy(DeviceStepQueue::RELOCATING);
     if (!relocator_) {
-        push(FINISH_WITH_FAILURE);
+        steps_.push(FINISH_WITH_FAILURE);
         return;
     }
-    const std::uint32_t runNumber = runNumber_;
+    const std::uint32_t run = steps_.run();
     relocator_->relocate(
         run_.startLocation, run_.relocationKey,
-        [this, runNumber](vesk::zephon::ProductTypeId productType, const QString& location) {
-            if (runNumber != runNumber_) return;
+        [this, run](vesk::zephon::ProductTypeId productType, const QString& location) {
+            if (!steps_.current(run)) return;
             // still in its bootloader: there is no application to keep settings
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                push(FINISH_NOT_STORED);
+                steps_.push(FINISH_NOT_STORED);
                 return;
             }
-            push(connectToDetector(location) ? LOG_IN : FINISH_WITH_FAILURE);
+            steps_.push(connectToDetector(location) ? LOG_IN : FINISH_WITH_FAILURE);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+        steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void UserSettingsRecordStorer::storeSettings() {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    const std::uint32_t run = steps_.run();
     settingsCoordinator_.start(
-        [this, runNumber](const bool& stored) {
-            if (runNumber == runNumber_) push(stored ? FINISH_STORED : FINISH_NOT_STORED);
+        [this, run](const bool& stored) {
+            if (steps_.current(run)) steps_.push(stored ? FINISH_STORED : FINISH_NOT_STORED);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        },
-        run_.to);
+        steps_.pushLater(FINISH_WITH_FAILURE), run_.to);
 }
 
 void UserSettingsRecordStorer::logIn() {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
-    loginAgent_.start(
-        vesk::zephon::ProductTypeId{applicationProductType_},
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(STORE_SETTINGS);
-        },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    loginAgent_.start(vesk::zephon::ProductTypeId{applicationProductType_}, steps_.pushLater(STORE_SETTINGS),
+                      steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void UserSettingsRecordStorer::resetToApplication() {
-    busy_ = RUNNING;
-    const std::uint32_t runNumber = runNumber_;
-    const std::shared_ptr<bool> alive = alive_;
+    steps_.setBusy(DeviceStepQueue::RUNNING);
+    const std::uint32_t run = steps_.run();
+    const std::shared_ptr<const bool> alive = steps_.aliveToken();
     resetToApplicationRequester_.start(
-        [this, runNumber, alive] {
-            if (runNumber != runNumber_) return;
+        [this, run, alive] {
+            if (!steps_.current(run)) return;
             // The same pause as after the bootloader putter's reset: a pod
             // still on the bus would be found in its bootloader and taken
             // for one that stayed there, and a needed store skipped.
             waitProcessingEvents(POD_RESET_WAIT_MS);
-            if (!*alive || runNumber != runNumber_) return;
-            push(RELOCATE_IN_APPLICATION);
+            if (!*alive || !steps_.current(run)) return;
+            steps_.push(RELOCATE_IN_APPLICATION);
         },
-        [this, runNumber] {
-            if (runNumber == runNumber_) push(FINISH_WITH_FAILURE);
-        });
+        steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 bool UserSettingsRecordStorer::connectToDetector(const QString& location) {
     location_ = location;
-    releaseConnection();
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) {
-        qDebug().noquote() << "Failed to establish connection to" << location;
-        return false;
-    }
-    connection_->addControlCentre(controlCentre_);
-    return true;
-}
-
-void UserSettingsRecordStorer::releaseConnection() {
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
+    return steps_.connect(location);
 }
 
 void UserSettingsRecordStorer::stop() {
-    stepTimer_.stop();
-    QObject::disconnect(&stepTimer_, &QTimer::timeout, nullptr, nullptr);
-    if (busy_ == RELOCATING && relocator_) relocator_->cancel();
-    releaseConnection();
+    // a relocation under way ends without calling back
+    if (steps_.busy() == DeviceStepQueue::RELOCATING && relocator_) relocator_->cancel();
+    steps_.end();
     relocator_.reset();
-    steps_.clear();
-    busy_ = IDLE;
-    ++runNumber_;
 }
 
 void UserSettingsRecordStorer::finish(Step step) {

@@ -3,15 +3,14 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "kelo/core/Version.h"
 #include "kelo/core/VersionRange.h"
+#include "kelo/install/DeviceStepQueue.h"
 #include "kelo/services/IComponentRelocator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
 #include "kelo/services/ProductTypeGetter.h"
@@ -21,8 +20,6 @@
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
-
-class ZephonConnection;
 
 // Version ranges (both ends inclusive) and the user-settings record level of
 // the firmware in each; the first row that holds a version gives its level,
@@ -66,10 +63,9 @@ public:
     // Ends a run without a callback.
     void stop();
 
-    bool isBusy() const { return busy_ != IDLE; }
+    bool isBusy() const { return steps_.busy() != DeviceStepQueue::IDLE; }
 
 private:
-    enum Busy : int { IDLE = 0, RUNNING = 1, RELOCATING = 2 };
     enum Step : int {
         RELOCATE_IN_APPLICATION = 0,
         STORE_SETTINGS = 1,
@@ -87,33 +83,25 @@ private:
         std::function<void()> onFailure;
     };
 
-    void processSteps();
     void runStep(int step);
     void relocate();
     void storeSettings();
     void logIn();
     void resetToApplication();
     bool connectToDetector(const QString& location);
-    void releaseConnection();
     void finish(Step step);
-    void push(Step step) { steps_.push_back(step); }
 
-    int busy_ = IDLE;
-    std::deque<int> steps_;
     std::uint16_t bootloaderProductType_;
     std::uint16_t applicationProductType_;
     QString location_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
+    DeviceStepQueue steps_;
     OperatorUserLoginAgent loginAgent_;
-    std::shared_ptr<ZephonConnection> connection_;
     StoreUserSettingsRecordCoordinator settingsCoordinator_;
     ProductTypeGetter productTypeGetter_;
     SoftwareResetToApplicationRequester resetToApplicationRequester_;
-    QTimer stepTimer_;
     Run run_;
-    std::uint32_t runNumber_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelo

@@ -168,5 +168,39 @@ TEST_F(FilePutterEndToEndTest, DeviceFaults) {
     }
 }
 
+// The Talvik sub-system takes its two images through the tunnel behind the
+// pod, one after the other on one putter; a late answer comes back through
+// the tunnel too.
+TEST_F(FilePutterEndToEndTest, TalvikTakesBothImagesThroughTheTunnel) {
+    bus_.emplace();
+    detector_ = SimulatedDetector::plugIn(bus_->bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw9");
+    detector_->talvik().files.failChunk(11082, 1024, Fault::HOLD_ANSWER, 0, 3);
+    const auto connection = ZephonConnection::create(test::talvikLocationOf(*detector_));
+    ASSERT_TRUE(connection);
+    auto centre = std::make_shared<vesk::zephon::ControlCentre>();
+    connection->addControlCentre(centre);
+    FilePutter putter(centre, FilePutter::CHUNK_SIZE, 3, TIMEOUT_MS, TIMEOUT_MS);
+    const SimBytes application = test::imageBytes(2100, 1);
+    const SimBytes network = test::imageBytes(1500, 2);
+    const QString applicationPath = test::writeImage(folder_, application);
+    const QString networkPath = test::writeImage(folder_, network);
+    int completed = 0;
+    int failed = 0;
+    putter.start(
+        [&] {
+            putter.start([&] { ++completed; }, [](FilePutter::Percent) {}, [&] { ++failed; }, networkPath,
+                         FileId::TALVIK_CPUNET_FIRMWARE);
+        },
+        [](FilePutter::Percent) {}, [&] { ++failed; }, applicationPath, FileId::TALVIK_CPUAPP_FIRMWARE);
+    ASSERT_TRUE(test::pumpUntil(*connection, [&] { return completed + failed > 0; }));
+
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(detector_->talvik().files.image(11081), application);
+    EXPECT_EQ(detector_->talvik().files.image(11082), network);
+    EXPECT_EQ(test::filePutQueries(*detector_, SimPart::TALVIK), 1);
+    EXPECT_TRUE(detector_->pod().files.images.empty());
+}
+
 }  // namespace
 }  // namespace kelo

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "fixtures/SimulatedDetector.h"
@@ -55,6 +61,33 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
         queries += request.commandId == simcommand::FILE_PUT && request.kind == simkind::GET;
     }
     return queries;
+}
+
+// Runs the event loop until done() holds. The deadline only keeps a broken
+// test from hanging; no test depends on it.
+inline bool runEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!done() && deadline.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return done();
+}
+
+// The pod's file puts and resets in the order it received them, one letter
+// each with repeats run together: G an offset query, S a chunk, B a reset
+// into the bootloader, A a reset into the application.
+inline std::string podTransferSteps(const SimulatedDetector& detector) {
+    std::string steps;
+    for (const SimRequest& request : detector.requests(SimPart::POD)) {
+        char step = 0;
+        if (request.commandId == simcommand::FILE_PUT) step = request.kind == simkind::GET ? 'G' : 'S';
+        if (request.commandId == simcommand::SOFTWARE_RESET_TO_BOOTLOADER) step = 'B';
+        if (request.commandId == simcommand::SOFTWARE_RESET) step = 'A';
+        if (step != 0 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    }
+    return steps;
 }
 
 }  // namespace kelo::test
