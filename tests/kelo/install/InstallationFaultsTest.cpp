@@ -223,9 +223,15 @@ TEST_F(InstallationFaultsTest, TheEndWaitsForTheIndicationToClearAndNothingOfItR
                             if (++clearingRequests < 3) pod.identity.indicationAfterSetScript.push_back(true);
                         });
 
+    int clearingRequestsWhenFinished = 0;
+    QObject context;
+    QObject::connect(&updater_, &DetectorUpdater::finished, &context,
+                     [&] { clearingRequestsWhenFinished = clearingRequests; });
+
     EXPECT_EQ(install(images_), SUCCEEDED);
-    EXPECT_FALSE(detector_->podApplication().identity.upgradeIndicated);
+    EXPECT_FALSE(pod.identity.upgradeIndicated);
     // the report came after the third answer: nothing was left to arrive later
+    EXPECT_EQ(clearingRequestsWhenFinished, 3);
     EXPECT_EQ(clearingRequests, 3);
 
     // the next installation runs its own course from the start

@@ -72,8 +72,8 @@ inline void watchRequests(SimulatedDetector& detector, SimPersona& persona, std:
 
 // One word per device operation of an installation: file transfers ("11000")
 // and offset queries ("offset 11000"), resets ("5", "19"), settings stores
-// ("105"), the upgrade indication switched ("114 SET(1)") and logouts ("83");
-// empty for anything else, such as the identifications and logins that every
+// and their state asked ("105"), the upgrade indication switched
+// ("114 SET(1)") and logouts ("83"); empty for anything else, such as the identifications and logins that every
 // relocation repeats.
 inline std::string operationWord(const SimRequest& request) {
     const bool set = request.kind == simkind::SET;
@@ -88,7 +88,7 @@ inline std::string operationWord(const SimRequest& request) {
         return "114 SET(" + std::to_string(request.body[0]) + ")";
     case simcommand::SOFTWARE_RESET: return "5";
     case simcommand::SOFTWARE_RESET_TO_BOOTLOADER: return "19";
-    case simcommand::STORE_USER_SETTINGS_RECORD: return set ? "105" : std::string();
+    case simcommand::STORE_USER_SETTINGS_RECORD: return "105";
     case simcommand::USER_LOGOUT: return "83";
     default: return {};
     }
