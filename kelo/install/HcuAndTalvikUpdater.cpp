@@ -191,41 +191,37 @@ std::function<void(HcuAndTalvikUpdater::Percent)> HcuAndTalvikUpdater::progressO
 // --- the steps ---
 
 void HcuAndTalvikUpdater::indicateUpgrade(bool on) {
-    if (!connectToDetector(location_)) {
-        onFailure_();
-        return;
-    }
-    const std::uint64_t step = beginStep();
-    const std::function<void()> indicated = [this, step] { pushEvent(step, true); };
-    // A detector that cannot show the indication is updated all the same.
-    const std::function<void()> notIndicated = [this, step] {
-        if (step != step_) return;
-        qWarning("could not indicate upgrade, continuing anyway");
-        pushEvent(step, true);
-    };
     if (on) {
-        upgradeIndicator_.start(true, indicated, notIndicated);
-        waitForEventPolling(poll_, [this] { runNextStep(); });
+        // A detector that cannot show the indication is updated all the same.
+        startOverOwnConnection(
+            [this](const std::function<void()>& done, const std::function<void()>&) {
+                upgradeIndicator_.start(true, done, [done] {
+                    qWarning("could not indicate upgrade, continuing anyway");
+                    done();
+                });
+            },
+            [this] { runNextStep(); });
         return;
     }
     // Off at the end: the indication is cleared and the operator logged out,
-    // and the installation reports only once both have answered.
-    auto remaining = std::make_shared<int>(2);
-    const std::function<void()> oneEnded = [this, step, remaining] {
-        if (step != step_) return;
-        if (--*remaining == 0) pushEvent(step, true);
-    };
-    upgradeIndicator_.start(false, oneEnded, [this, step, oneEnded] {
-        if (step != step_) return;
-        qWarning("could not indicate upgrade, continuing anyway");
-        oneEnded();
-    });
-    loginAgent_.startLogout(oneEnded, [this, step, oneEnded] {
-        if (step != step_) return;
-        qWarning("could not log out after the update");
-        oneEnded();
-    });
-    waitForEventPolling(poll_, [this] { finish(UpdaterStatus::SUCCESS); });
+    // and the installation reports only once both have answered; neither
+    // changes its outcome.
+    startOverOwnConnection(
+        [this](const std::function<void()>& done, const std::function<void()>&) {
+            auto remaining = std::make_shared<int>(2);
+            const std::function<void()> oneEnded = [remaining, done] {
+                if (--*remaining == 0) done();
+            };
+            upgradeIndicator_.start(false, oneEnded, [oneEnded] {
+                qWarning("could not indicate upgrade, continuing anyway");
+                oneEnded();
+            });
+            loginAgent_.startLogout(oneEnded, [oneEnded] {
+                qWarning("could not log out after the update");
+                oneEnded();
+            });
+        },
+        [this] { finish(UpdaterStatus::SUCCESS); });
 }
 
 void HcuAndTalvikUpdater::updateTalvik() {
@@ -301,25 +297,19 @@ void HcuAndTalvikUpdater::transferControlPod() {
 }
 
 void HcuAndTalvikUpdater::logIn() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
-        return;
-    }
-    const std::uint64_t step = beginStep();
-    loginAgent_.start(applicationProductType_, [this, step] { pushEvent(step, true); },
-                      [this, step] { pushEvent(step, false); });
-    waitForEventPolling(poll_, [this] { runNextStep(); });
+    startOverOwnConnection(
+        [this](const std::function<void()>& done, const std::function<void()>& failed) {
+            loginAgent_.start(applicationProductType_, done, failed);
+        },
+        [this] { runNextStep(); });
 }
 
 void HcuAndTalvikUpdater::resetToApplication() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
-        return;
-    }
-    const std::uint64_t step = beginStep();
-    resetToApplicationRequester_.start([this, step] { pushEvent(step, true); },
-                                       [this, step] { pushEvent(step, false); });
-    waitForEventPolling(poll_, [this] { runNextStep(); });
+    startOverOwnConnection(
+        [this](const std::function<void()>& done, const std::function<void()>& failed) {
+            resetToApplicationRequester_.start(done, failed);
+        },
+        [this] { runNextStep(); });
 }
 
 void HcuAndTalvikUpdater::waitForRestart() {
@@ -343,21 +333,18 @@ void HcuAndTalvikUpdater::relocate() {
 }
 
 void HcuAndTalvikUpdater::readValidity() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
-        return;
-    }
-    const std::uint64_t step = beginStep();
-    validityGetter_.start(
-        [this, step](bool complete, unsigned int validFlags, unsigned int validMask) {
-            if (step != step_) return;
-            validityComplete_ = complete;
-            validFlags_ = validFlags;
-            validMask_ = validMask;
-            pushEvent(step, true);
+    startOverOwnConnection(
+        [this](const std::function<void()>& done, const std::function<void()>& failed) {
+            validityGetter_.start(
+                [this, done](bool complete, unsigned int validFlags, unsigned int validMask) {
+                    validityComplete_ = complete;
+                    validFlags_ = validFlags;
+                    validMask_ = validMask;
+                    done();
+                },
+                failed);
         },
-        [this, step] { pushEvent(step, false); });
-    waitForEventPolling(poll_, [this] { runNextStep(); });
+        [this] { runNextStep(); });
 }
 
 void HcuAndTalvikUpdater::playFinalRamp() {
@@ -390,20 +377,16 @@ void HcuAndTalvikUpdater::checkValidity() {
 }
 
 void HcuAndTalvikUpdater::resetToBootloaderAndFail() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
-        return;
-    }
     // In its bootloader the pod waits for the next installation, which then
-    // takes the bootloader path; the installation fails either way.
-    const std::uint64_t step = beginStep();
-    resetToBootloaderRequester_.start([this, step] { pushEvent(step, true); },
-                                      [this, step] {
-                                          if (step != step_) return;
-                                          qWarning("could not reset to bootloader after validity check");
-                                          pushEvent(step, false);
-                                      });
-    waitForEventPolling(poll_, onFailure_);
+    // takes the bootloader path; this installation fails either way.
+    startOverOwnConnection(
+        [this](const std::function<void()>& done, const std::function<void()>& failed) {
+            resetToBootloaderRequester_.start(done, [failed] {
+                qWarning("could not reset to bootloader after validity check");
+                failed();
+            });
+        },
+        onFailure_);
 }
 
 // --- events, connection and polling ---
@@ -425,6 +408,16 @@ std::uint64_t HcuAndTalvikUpdater::beginStep() {
 void HcuAndTalvikUpdater::pushEvent(std::uint64_t step, bool done) {
     if (step != step_) return;
     eventQueue_.push_back(done ? 1 : 0);
+}
+
+void HcuAndTalvikUpdater::startOverOwnConnection(const StepStarter& start, const std::function<void()>& onEvent) {
+    if (!connectToDetector(location_)) {
+        onFailure_();
+        return;
+    }
+    const std::uint64_t step = beginStep();
+    start([this, step] { pushEvent(step, true); }, [this, step] { pushEvent(step, false); });
+    waitForEventPolling(poll_, onEvent);
 }
 
 void HcuAndTalvikUpdater::waitForEvent(const std::function<void()>& onEvent) {

@@ -127,6 +127,14 @@ private:
     std::uint64_t beginStep();
     // Queues a result of the step numbered `step`, unless that step has ended.
     void pushEvent(std::uint64_t step, bool done);
+    // Starts an operation of the step with the two callbacks that queue its
+    // result, done and failed.
+    using StepStarter =
+        std::function<void(const std::function<void()>& done, const std::function<void()>& failed)>;
+    // Opens the updater's own connection to the pod, starts the operation
+    // over it and waits for its result while pumping the connection; a pod
+    // that cannot be reached ends the installation with a failure.
+    void startOverOwnConnection(const StepStarter& start, const std::function<void()>& onEvent);
     // Waits for the running operation, which drives a connection of its own.
     void waitForEvent(const std::function<void()>& onEvent);
     // Waits for an operation over the updater's own connection and pumps it.
