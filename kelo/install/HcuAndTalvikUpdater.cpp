@@ -76,12 +76,18 @@ HcuAndTalvikUpdater::~HcuAndTalvikUpdater() {
 
 bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QString& location,
                                       const ISystemUpdate& update) {
+    // One installation at a time: the component objects serve one run.
+    if (running_) {
+        qDebug("Attempt to start while busy");
+        return false;
+    }
     eventQueue_.clear();
     const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(&identity);
     if (combined == nullptr) {
         qCritical("Unexpected identity");
         return false;
     }
+    running_ = true;
     identity_ = plainCopy(*combined);
     update_ = &update;
     location_ = location;
@@ -472,6 +478,7 @@ void HcuAndTalvikUpdater::finish(UpdaterStatus status) {
     plan_.clear();
     talvikStarted_ = false;
     controlPodStarted_ = false;
+    running_ = false;
     emit updateProgress(false, 100);
     emit finished(status);
 }

@@ -86,8 +86,9 @@ public:
     HcuAndTalvikUpdater& operator=(const HcuAndTalvikUpdater&) = delete;
 
     // False, with "Unexpected identity", for an identity without a control
-    // pod and Talvik part. Any update is accepted here; one of another kind
-    // ends the installation with a failure once the pod has been found.
+    // pod and Talvik part, and false while an installation runs. Any update
+    // is accepted here; one of another kind ends the installation with a
+    // failure once the pod has been found.
     bool startUpdate(const ISystemIdentity& identity, const QString& location,
                      const ISystemUpdate& update) override;
 
@@ -177,6 +178,7 @@ private:
     std::unique_ptr<HcuAndTalvikSystemIdentity> identity_;
 
     // the installation under way
+    bool running_ = false;
     const ISystemUpdate* update_ = nullptr;
     UpdatePath path_ = UpdatePath::FROM_APPLICATION;
     std::deque<PlannedStep> plan_;

@@ -74,6 +74,25 @@ TEST_F(HcuAndTalvikUpdaterTest, APodThatIsNotFoundAgainEndsInOneFailureThatTrave
     EXPECT_EQ(queued, std::vector<UpdaterStatus>{UpdaterStatus::FAILURE});
 }
 
+TEST_F(HcuAndTalvikUpdaterTest, ASecondStartWhileOneRunsIsRefusedAndTheFirstEndsOnce) {
+    const std::unique_ptr<ISystemIdentity> identity = identify();
+    ASSERT_TRUE(identity);
+    const auto update = test::makeUpdate(test::smallImageSet(), POD_VERSION, TALVIK_VERSION);
+    UpdaterRecorder recorder(updater_);
+    detector_->unplug();
+
+    ASSERT_TRUE(updater_.startUpdate(*identity, location(), *update));
+    EXPECT_FALSE(updater_.startUpdate(*identity, location(), *update));
+    EXPECT_TRUE(log_.texts(QtDebugMsg).contains("Attempt to start while busy"));
+    ASSERT_TRUE(recorder.waitForFinished());
+    test::runEventsFor(200);
+
+    EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{UpdaterStatus::FAILURE});
+    // idle again: the next start is taken
+    EXPECT_TRUE(updater_.startUpdate(*identity, location(), *update));
+    ASSERT_TRUE(recorder.waitForFinished(2));
+}
+
 TEST_F(HcuAndTalvikUpdaterTest, AnUpdateOfAnotherKindEndsInOneFailureOnceThePodIsFound) {
     const std::unique_ptr<ISystemIdentity> identity = identify();
     ASSERT_TRUE(identity);
