@@ -4,6 +4,7 @@
 
 #include "kelo/core/TimeBase.h"
 #include "kelo/device/ZephonConnection.h"
+#include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
@@ -41,6 +42,35 @@ void DeviceStepQueue::end() {
 std::function<void()> DeviceStepQueue::pushLater(int step) {
     return [this, step, run = run_] {
         if (run == run_) push(step);
+    };
+}
+
+std::function<void()> DeviceStepQueue::pushAfterResetWait(int step) {
+    return [this, step, run = run_, alive = alive_] {
+        if (run != run_) return;
+        waitProcessingEvents(POD_RESET_WAIT_MS);
+        if (!*alive || run != run_) return;
+        push(step);
+    };
+}
+
+std::function<void(const vesk::zephon::ProductTypeId&)> DeviceStepQueue::pushByProductType(
+    std::uint16_t bootloaderType, int bootloaderStep, std::uint16_t applicationType, int applicationStep,
+    int otherStep) {
+    return [=, run = run_](const vesk::zephon::ProductTypeId& productType) {
+        if (run != run_) return;
+        const auto type = static_cast<std::uint16_t>(productType);
+        if (type == bootloaderType) {
+            push(bootloaderStep);
+            return;
+        }
+        if (type == applicationType) {
+            push(applicationStep);
+            return;
+        }
+        qDebug().noquote() << "Invalid product type reported"
+                           << QString::fromLatin1(vesk::zephon::productTypeName(productType));
+        push(otherStep);
     };
 }
 

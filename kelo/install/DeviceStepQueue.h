@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "vesk/zephon/ControlCentre.h"
+#include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
 
@@ -54,6 +55,19 @@ public:
     void push(int step) { steps_.push_back(step); }
     // A callback that pushes `step` while the run it was made in goes on.
     std::function<void()> pushLater(int step);
+    // The same after the wait that follows a reset of the pod (it stays on
+    // the bus for a moment, and looked for at once would be found in the
+    // mode it was leaving); the events processed meanwhile may end the run
+    // or destroy the owner, and then nothing is pushed.
+    std::function<void()> pushAfterResetWait(int step);
+    // A product-type callback that pushes the step for the type the device
+    // reported: the bootloader's, the application's, or any other, which is
+    // logged as "Invalid product type reported" with the type's name.
+    std::function<void(const vesk::zephon::ProductTypeId&)> pushByProductType(std::uint16_t bootloaderType,
+                                                                              int bootloaderStep,
+                                                                              std::uint16_t applicationType,
+                                                                              int applicationStep,
+                                                                              int otherStep);
     // The run now, and whether a run is still the one going on.
     std::uint32_t run() const { return run_; }
     bool current(std::uint32_t run) const { return run == run_; }
@@ -66,10 +80,6 @@ public:
     // to" and the location, when none can be made.
     bool connect(const QString& location);
     void releaseConnection();
-
-    // False once the queue (and so its owner) has been destroyed: for code
-    // that goes on after a nested wait or pump.
-    std::shared_ptr<const bool> aliveToken() const { return alive_; }
 
 private:
     void tick();

@@ -133,7 +133,7 @@ void FilePutter::onPacketAcknowledged(const Command& answer) {
         // emptied under the putter has nothing left to send.
         const quint64 size = static_cast<quint64>(std::max<qint64>(file_.size(), 0));
         const quint64 percent = size == 0 ? 100 : std::min<quint64>(quint64{device} * 100 / size, 100);
-        // A callback may start the next file on this putter; read the file first.
+        // decided before the callback runs, which may act on the putter
         const bool finished = device == size && length == 0;
         onProgress_(Percent(static_cast<unsigned char>(percent)));
         if (finished) {

@@ -7,7 +7,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
@@ -86,22 +85,10 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
         finish(false);
         return;
     }
-    const std::uint32_t run = steps_.run();
-    productTypeGetter_.start(
-        [this, run](const vesk::zephon::ProductTypeId& productType) {
-            if (!steps_.current(run)) return;
-            if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                steps_.push(LOG_IN_FOUND_IN_BOOTLOADER);
-                return;
-            }
-            if (static_cast<std::uint16_t>(productType) == applicationProductType_) {
-                steps_.push(LOG_IN_FOUND_IN_APPLICATION);
-                return;
-            }
-            qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-            steps_.push(FINISH_WITH_FAILURE);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, LOG_IN_FOUND_IN_BOOTLOADER,
+                                                      applicationProductType_, LOG_IN_FOUND_IN_APPLICATION,
+                                                      FINISH_WITH_FAILURE),
+                             steps_.pushLater(FINISH_WITH_FAILURE));
     steps_.startTicks();
 }
 
@@ -233,17 +220,8 @@ void HcuBootloaderFilePutter::putNextFile() {
 
 void HcuBootloaderFilePutter::resetToApplication() {
     steps_.setBusy(DeviceStepQueue::RUNNING);
-    const std::uint32_t run = steps_.run();
-    const std::shared_ptr<const bool> alive = steps_.aliveToken();
-    resetToApplicationRequester_.start(
-        [this, run, alive] {
-            if (!steps_.current(run)) return;
-            waitProcessingEvents(POD_RESET_WAIT_MS);
-            // the owner may have destroyed the putter meanwhile
-            if (!*alive || !steps_.current(run)) return;
-            steps_.push(RELOCATE_IN_APPLICATION);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+    resetToApplicationRequester_.start(steps_.pushAfterResetWait(RELOCATE_IN_APPLICATION),
+                                       steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString& path) {

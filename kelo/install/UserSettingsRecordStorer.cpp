@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
@@ -65,23 +64,9 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
         finish(FINISH_WITH_FAILURE);
         return;
     }
-    const std::uint32_t run = steps_.run();
-    productTypeGetter_.start(
-        [this, run](const vesk::zephon::ProductTypeId& productType) {
-            if (!steps_.current(run)) return;
-            if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                steps_.push(RESET_TO_APPLICATION);
-                return;
-            }
-            if (static_cast<std::uint16_t>(productType) == applicationProductType_) {
-                steps_.push(LOG_IN);
-                return;
-            }
-            qDebug().noquote() << "Invalid product type reported"
-                               << QString::fromLatin1(vesk::zephon::productTypeName(productType));
-            steps_.push(FINISH_WITH_FAILURE);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, RESET_TO_APPLICATION,
+                                                      applicationProductType_, LOG_IN, FINISH_WITH_FAILURE),
+                             steps_.pushLater(FINISH_WITH_FAILURE));
     steps_.startTicks();
 }
 
@@ -149,19 +134,11 @@ void UserSettingsRecordStorer::logIn() {
 
 void UserSettingsRecordStorer::resetToApplication() {
     steps_.setBusy(DeviceStepQueue::RUNNING);
-    const std::uint32_t run = steps_.run();
-    const std::shared_ptr<const bool> alive = steps_.aliveToken();
-    resetToApplicationRequester_.start(
-        [this, run, alive] {
-            if (!steps_.current(run)) return;
-            // The same pause as after the bootloader putter's reset: a pod
-            // still on the bus would be found in its bootloader and taken
-            // for one that stayed there, and a needed store skipped.
-            waitProcessingEvents(POD_RESET_WAIT_MS);
-            if (!*alive || !steps_.current(run)) return;
-            steps_.push(RELOCATE_IN_APPLICATION);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+    // The same pause as after the bootloader putter's reset: a pod still on
+    // the bus would be found in its bootloader and taken for one that stayed
+    // there, and a needed store skipped.
+    resetToApplicationRequester_.start(steps_.pushAfterResetWait(RELOCATE_IN_APPLICATION),
+                                       steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
 bool UserSettingsRecordStorer::connectToDetector(const QString& location) {
