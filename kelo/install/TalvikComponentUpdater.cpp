@@ -18,9 +18,7 @@
 #include "kelo/services/SoftwareVersionGetter.h"
 #include "kelo/services/TalvikComponentIdentity.h"
 #include "kelo/services/UpgradeableComponentValidityGetter.h"
-#include "vesk/zephon/BasicStdVectorBuffer.h"
 #include "vesk/zephon/ControlCentre.h"
-#include "vesk/zephon/Notifier.h"
 
 namespace kelo {
 
@@ -47,19 +45,6 @@ qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 QString quoted(const Version& version) { return QStringLiteral("\"%1\"").arg(toString(version)); }
 
-std::unique_ptr<FirmwareUpgradeIndicator> makeIndicator(
-    const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre) {
-    return std::make_unique<FirmwareUpgradeIndicator>(controlCentre, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS,
-                                                      INDICATOR_RESEND_TIMEOUT_MS);
-}
-
-// Drops every request still waiting in the control centre's queues.
-void discardQueuedRequests(vesk::zephon::ControlCentre& controlCentre) {
-    vesk::zephon::SilentNotifier notifier;
-    vesk::zephon::BasicStdVectorBuffer<> payload;
-    std::uint8_t frameType = 0;
-    while (controlCentre.nextOutgoingFrame(notifier, &frameType, payload)) payload.clear();
-}
 
 }  // namespace
 
@@ -76,13 +61,18 @@ TalvikComponentUpdater::TalvikComponentUpdater(vesk::zephon::ProductTypeId produ
           controlCentre_, VALIDITY_ATTEMPTS, VALIDITY_FIRST_TIMEOUT_MS, VALIDITY_RESEND_TIMEOUT_MS, VALIDITY_POLLS,
           VALIDITY_POLL_INTERVAL_MS)),
       filePutter_(std::make_unique<TalvikFilePutter>(productType, subType)),
-      upgradeIndicator_(makeIndicator(controlCentre_)) {
+      upgradeIndicator_(std::make_unique<FirmwareUpgradeIndicator>(
+          controlCentre_, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS, INDICATOR_RESEND_TIMEOUT_MS)) {
     poll_ = [this] {
         if (connection_) connection_->process();
     };
     cleanUp_ = [this] {
         clearing_ = false;
         endWait();
+        if (!startAfterClearing_) return;
+        startAfterClearing_ = false;
+        events_.clear();
+        indicateUpgradeThen([this] { startPut(); });
     };
     onFailure_ = [this] { finish(false); };
     onSuccess_ = [this] { finish(true); };
@@ -103,9 +93,6 @@ void TalvikComponentUpdater::startUpdate(const TalvikComponentIdentity& identity
         done(false);
         return;
     }
-    abandonClearing();
-
-    events_.clear();
     done_ = done;
     progress_ = progress;
     reporting_ = true;
@@ -131,6 +118,14 @@ void TalvikComponentUpdater::startUpdate(const TalvikComponentIdentity& identity
         report(false);
         return;
     }
+    // While the mark of the previous run is still being cleared, its answer
+    // is on its way; setting the mark now could take that answer for its
+    // own. The new run begins once the clearing has ended.
+    if (clearing_) {
+        startAfterClearing_ = true;
+        return;
+    }
+    events_.clear();
     indicateUpgradeThen([this] { startPut(); });
 }
 
@@ -209,17 +204,6 @@ void TalvikComponentUpdater::releaseConnection() {
     if (!connection_) return;
     connection_->removeControlCentre(controlCentre_);
     connection_.reset();
-}
-
-void TalvikComponentUpdater::abandonClearing() {
-    if (!clearing_) return;
-    clearing_ = false;
-    endWait();
-    // The earlier clearing's request may still wait to be sent, or be resent
-    // later; neither may reach the new run, nor may a late answer to it count
-    // as an answer to the new run's mark.
-    upgradeIndicator_ = makeIndicator(controlCentre_);
-    discardQueuedRequests(*controlCentre_);
 }
 
 void TalvikComponentUpdater::startPut() {

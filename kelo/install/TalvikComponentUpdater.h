@@ -70,7 +70,8 @@ public:
     // serial number is used. Empty callbacks throw std::invalid_argument.
     //
     // Callers start one update at a time, after the previous one reported.
-    // A start while the previous run still clears its mark ends that clearing.
+    // A start while the previous run still clears its mark begins once that
+    // clearing has ended.
     void startUpdate(const TalvikComponentIdentity& identity, const QString& location,
                      const TalvikComponentUpdate& update, const std::function<void(Progress)>& progress,
                      const std::function<void(bool)>& done, const QString& locationPrefix);
@@ -86,7 +87,6 @@ private:
     void endWait();
     bool connectToDetector(const QString& location);
     void releaseConnection();
-    void abandonClearing();
 
     void startPut();
     void startVersionCheck();
@@ -128,6 +128,8 @@ private:
     bool reporting_ = false;
     // true while the mark is being cleared after the report
     bool clearing_ = false;
+    // a start came while clearing_; it begins when the clearing ends
+    bool startAfterClearing_ = false;
 
     std::function<void()> poll_;
     std::function<void()> cleanUp_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,92 @@ protected:
     std::shared_ptr<IComponentRelocator> relocator_;
     TalvikFilePutter putter_{ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, test::TALVIK_SUB_TYPE};
 };
+
+// 0, then each confirmed share of the image, 100 for the last chunk and 100
+// again for the end of the file.
+std::vector<int> filePercents(std::size_t size) {
+    std::vector<int> values;
+    for (std::size_t confirmed = 1024; confirmed < size; confirmed += 1024) {
+        values.push_back(static_cast<int>(confirmed * 100 / size));
+    }
+    values.push_back(100);
+    values.push_back(100);
+    return values;
+}
+
+TEST_F(TalvikFilePutterTest, PutsBothImagesThenResetsWaitsAndRelocates) {
+    const test::SimBytes cpuApp = test::imageBytes(2500, 1);
+    const test::SimBytes cpuNet = test::imageBytes(1300, 2);
+    test::writeFile(imagePath("cpuapp.bin"), cpuApp);
+    test::writeFile(imagePath("cpunet.bin"), cpuNet);
+
+    const PutRecord record = run(imagePath("cpuapp.bin"), imagePath("cpunet.bin"));
+
+    EXPECT_EQ(record.done, std::vector<QString>{talvikLocation()});
+    EXPECT_EQ(record.failures, 0);
+    EXPECT_EQ(talvikTraffic(), (std::vector<std::string>{"login", "11081", "11082", "5", "20"}));
+    EXPECT_EQ(test::filePutOffsets(detector(), SimPart::TALVIK, test::simfile::TALVIK_CPUAPP),
+              (std::vector<std::uint32_t>{0, 1024, 2048, 2500}));
+    EXPECT_EQ(test::filePutOffsets(detector(), SimPart::TALVIK, test::simfile::TALVIK_CPUNET),
+              (std::vector<std::uint32_t>{0, 1024, 1300}));
+    EXPECT_EQ(test::receivedImage(talvik(), test::simfile::TALVIK_CPUAPP), cpuApp);
+    EXPECT_EQ(test::receivedImage(talvik(), test::simfile::TALVIK_CPUNET), cpuNet);
+    EXPECT_EQ(record.cpuAppProgress, filePercents(cpuApp.size()));
+    EXPECT_EQ(record.cpuNetProgress, filePercents(cpuNet.size()));
+    EXPECT_EQ(record.finalProgress, bothRamps());
+    EXPECT_EQ(bus_->openHandleCount(), 0);
+}
+
+TEST_F(TalvikFilePutterTest, AnEmptyPathSkipsItsImageAndItsProgress) {
+    struct Case {
+        const char* name;
+        bool withCpuApp;
+        bool withCpuNet;
+        std::vector<std::string> traffic;
+    };
+    const Case cases[] = {
+        {"CPUNET only", false, true, {"login", "11082", "5", "20"}},
+        {"CPUAPP only", true, false, {"login", "11081", "5", "20"}},
+    };
+    test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(1500, 1));
+    test::writeFile(imagePath("cpunet.bin"), test::imageBytes(700, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector().clearLog();
+
+        const PutRecord record = run(c.withCpuApp ? imagePath("cpuapp.bin") : QString(),
+                                     c.withCpuNet ? imagePath("cpunet.bin") : QString());
+
+        EXPECT_EQ(record.done, std::vector<QString>{talvikLocation()});
+        EXPECT_EQ(talvikTraffic(), c.traffic);
+        EXPECT_EQ(record.cpuAppProgress.empty(), !c.withCpuApp);
+        EXPECT_EQ(record.cpuNetProgress.empty(), !c.withCpuNet);
+        EXPECT_EQ(record.finalProgress, bothRamps());
+    }
+}
+
+// Tunnel frames lost either way cost resends, not the image.
+TEST_F(TalvikFilePutterTest, LostTunnelFramesAreMadeUpForByTheTransfer) {
+    const test::SimBytes cpuApp = test::imageBytes(4000, 3);
+    test::writeFile(imagePath("cpuapp.bin"), cpuApp);
+    // after the login (three requests and answers): the second chunk, and
+    // the answer to the third
+    detector().dropTunnelFrame(test::SimDirection::FROM_HOST, 5);
+    detector().dropTunnelFrame(test::SimDirection::TO_HOST, 6);
+
+    const PutRecord record = run(imagePath("cpuapp.bin"), QString());
+
+    EXPECT_EQ(record.done, std::vector<QString>{talvikLocation()});
+    EXPECT_EQ(test::receivedImage(talvik(), test::simfile::TALVIK_CPUAPP), cpuApp);
+    EXPECT_EQ(detector().frames(test::SimDirection::FROM_HOST, 0xF4, test::SimLogEntry::Fate::DROPPED).size(), 1u);
+    EXPECT_EQ(detector().frames(test::SimDirection::TO_HOST, 0xF4, test::SimLogEntry::Fate::DROPPED).size(), 1u);
+    // the lost chunk reached the sub-system once, when it was sent again;
+    // the chunk whose answer was lost reached it twice
+    const std::vector<std::uint32_t> offsets =
+        test::filePutOffsets(detector(), SimPart::TALVIK, test::simfile::TALVIK_CPUAPP);
+    EXPECT_GE(std::count(offsets.begin(), offsets.end(), 1024u), 1);
+    EXPECT_GE(std::count(offsets.begin(), offsets.end(), 2048u), 2);
+}
 
 TEST_F(TalvikFilePutterTest, WithoutImagesStillLogsInResetsWaitsAndRelocates) {
     const PutRecord record = run(QString(), QString());

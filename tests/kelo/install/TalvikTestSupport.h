@@ -5,7 +5,6 @@
 // pod, the family's password generators and test keys, a short time scale,
 // image files, and the traffic the sub-system saw in a compact form.
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +23,7 @@
 
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/SimulatedDetector.h"
+#include "kelo/install/InstallTestSupport.h"
 #include "kelo/services/DetectorEndToEndTest.h"
 #include "kelo/services/IComponentRelocator.h"
 
@@ -59,18 +59,19 @@ inline void runEventsFor(int ms) {
     }
 }
 
-// Bytes of an image: byte i is (i * 31 + seed) mod 251, so that two images
-// and two chunks of one image differ.
-inline QByteArray imageBytes(int size, int seed) {
-    QByteArray bytes(size, '\0');
-    for (int index = 0; index < size; ++index) bytes[index] = static_cast<char>((index * 31 + seed) % 251);
-    return bytes;
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
+// Writes the bytes over the file at path.
+inline void writeFile(const QString& path, const SimBytes& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+// The last image of a file the sub-system received, also after a restart
+// cleared its offset; empty when none came.
+inline SimBytes receivedImage(const SimPersona& persona, std::uint16_t fileId) {
+    const SimFileStore::Image* image = persona.files.lastReceived(fileId);
+    return image != nullptr ? image->bytes : SimBytes{};
 }
 
 // One request as a word of the traffic list: "login" for the three login
