@@ -63,12 +63,12 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
     return queries;
 }
 
-// Runs the event loop until done() holds. The deadline only keeps a broken
-// test from hanging; no test depends on it.
-inline bool runEventsUntil(const std::function<bool()>& done) {
+// Runs the event loop until done() holds. The limit only keeps a broken test
+// from hanging; no test depends on it.
+inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer deadline;
     deadline.start();
-    while (!done() && deadline.elapsed() < 60000) {
+    while (!done() && deadline.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(200);
     }

@@ -21,7 +21,9 @@ const ImageSet IMAGES = test::smallImageSet();
 // end-of-file packet.
 std::vector<std::uint32_t> packetOffsets() {
     std::vector<std::uint32_t> offsets;
-    for (int offset = 0; offset < IMAGES.controlPod.size(); offset += 1024) offsets.push_back(offset);
+    for (std::size_t offset = 0; offset < IMAGES.controlPod.size(); offset += 1024) {
+        offsets.push_back(static_cast<std::uint32_t>(offset));
+    }
     offsets.push_back(static_cast<std::uint32_t>(IMAGES.controlPod.size()));
     return offsets;
 }

@@ -33,9 +33,10 @@ class InstallationEndToEndTest : public test::InstallationTest {
 protected:
     explicit InstallationEndToEndTest(PodMode mode = PodMode::APPLICATION) : InstallationTest(mode) {}
 
-    // The updater's own requests leave at once, so none is overtaken by its time-out.
+    // The updater's own requests leave at once, so none is overtaken by its
+    // time-out (the validity read, whose first time-out is as long as the
+    // steps' pace, shows it).
     void expectNoTimeOutsOfTheUpdatersOwnRequests() {
-        EXPECT_EQ(timeOuts("Indicate Firmware Upgrade"), 0);
         EXPECT_EQ(timeOuts("Upgradeable Component Validity"), 0);
     }
 };

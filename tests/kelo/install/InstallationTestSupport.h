@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
 
@@ -28,9 +27,9 @@ namespace kelo::test {
 
 // The images of one installation, written into a system update's files.
 struct ImageSet {
-    QByteArray controlPod;
-    QByteArray cpuApp;
-    QByteArray cpuNet;
+    SimBytes controlPod;
+    SimBytes cpuApp;
+    SimBytes cpuNet;
 };
 
 // A few chunks of 1024 bytes each, the last one short.
@@ -56,18 +55,31 @@ inline const UserSettingsRecordVersionTable& familySettingsTable() {
     return table;
 }
 
+// Puts `wrapper` around the standard answer of one command on a persona: it
+// gets each request and the standard answer to run (or not), and returns
+// the reply to send, or nothing to stay silent.
+using AnswerWrapper =
+    std::function<std::optional<SimBytes>(const SimRequest&, const std::function<std::optional<SimBytes>()>&)>;
+inline void wrapAnswer(SimulatedDetector& detector, SimPersona& persona, std::uint8_t personaBit,
+                       std::uint16_t commandId, AnswerWrapper wrapper) {
+    for (const SimAnswerRow& row : simAnswerTable()) {
+        if (row.commandId != commandId || (row.personas & personaBit) == 0) continue;
+        persona.setHandler(commandId, [&detector, &persona, row, wrapper](const SimRequest& request) {
+            return wrapper(request, [&] { return row.answer(detector, persona, request); });
+        });
+        return;
+    }
+}
+
 // Runs `before` on every request of one command that reaches a persona, then
 // answers it as the detector's own answer table does.
 inline void watchRequests(SimulatedDetector& detector, SimPersona& persona, std::uint8_t personaBit,
                           std::uint16_t commandId, std::function<void(const SimRequest&)> before) {
-    for (const SimAnswerRow& row : simAnswerTable()) {
-        if (row.commandId != commandId || (row.personas & personaBit) == 0) continue;
-        persona.setHandler(commandId, [&detector, &persona, row, before](const SimRequest& request) {
-            before(request);
-            return row.answer(detector, persona, request);
-        });
-        return;
-    }
+    wrapAnswer(detector, persona, personaBit, commandId,
+               [before](const SimRequest& request, const std::function<std::optional<SimBytes>()>& answer) {
+                   before(request);
+                   return answer();
+               });
 }
 
 // One word per device operation of an installation: file transfers ("11000")
@@ -173,11 +185,12 @@ protected:
         EXPECT_EQ(received(detector_->talvik(), CPUNET_FILE), images.cpuNet);
     }
 
-    // The last complete image a part received under a file id; empty when none.
-    static QByteArray received(const SimPersona& persona, std::uint16_t fileId) {
+    // The last complete image a part received under a file id, also after a
+    // restart cleared its offset; empty when none came to its end.
+    static SimBytes received(const SimPersona& persona, std::uint16_t fileId) {
         const SimFileStore::Image* image = persona.files.lastReceived(fileId);
         if (image == nullptr || !image->ended) return {};
-        return QByteArray(reinterpret_cast<const char*>(image->bytes.data()), static_cast<int>(image->bytes.size()));
+        return image->bytes;
     }
 
     // The device operations of the last installation in order (operationWord,

@@ -37,18 +37,6 @@ constexpr int TALVIK_TIME_DIVISOR = 40;
 // sub-system expects.
 constexpr std::uint8_t TALVIK_SUB_TYPE = 2;
 
-// Runs the event loop until done() holds. The limit only keeps a broken test
-// from hanging; no test depends on it.
-inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done() && deadline.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return done();
-}
-
 // Runs the event loop for a while, for tests that show that nothing more happens.
 inline void runEventsFor(int ms) {
     QElapsedTimer elapsed;
