@@ -247,7 +247,23 @@ void HcuAndTalvikUpdater::updateTalvik() {
     talvikUpdater_.startUpdate(*identity_->talvik, location_, update.talvikUpdate(), progressOfStep(step),
                                [this, step](bool updated) { pushEvent(step, updated); },
                                QString::fromLatin1(TALVIK_TUNNEL_PREFIX));
-    waitForEvent([this] { runNextStep(); });
+    waitForEvent([this] { afterTalvikMarkCleared(); });
+}
+
+void HcuAndTalvikUpdater::afterTalvikMarkCleared() {
+    // The Talvik sub-system reports while its upgrade mark is still being
+    // cleared through the pod; the next steps restart the pod, which would
+    // cut the clearing short and leave the mark shown.
+    if (!talvikUpdater_.isClearingMark()) {
+        runNextStep();
+        return;
+    }
+    const std::uint64_t step = beginStep();
+    startEventPolling(
+        [this, step] {
+            if (eventQueue_.empty() && !talvikUpdater_.isClearingMark()) pushEvent(step, true);
+        },
+        [this] { runNextStep(); }, onFailure_);
 }
 
 void HcuAndTalvikUpdater::storeSettings() {

@@ -105,6 +105,7 @@ private:
 
     void indicateUpgrade(bool on);
     void updateTalvik();
+    void afterTalvikMarkCleared();
     void storeSettings();
     void transferControlPod();
     void logIn();

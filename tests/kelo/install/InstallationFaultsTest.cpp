@@ -92,7 +92,7 @@ TEST_F(InstallationFaultsTest, ATalvikSubSystemOnAnotherVersionFailsTheInstallat
     EXPECT_TRUE(log_.texts(QtWarningMsg).contains(
         "Firmware update failed. Wanted to update to \"2.1.0\" but device now has \"2.0.9\""));
     EXPECT_FALSE(contains(operations(), "pod 19"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).isEmpty());
+    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 
     // once the sub-system takes the version, the next installation goes through
@@ -181,6 +181,29 @@ TEST_F(FromTheBootloaderFaultsTest, APodThatStaysOnTheBusWhileItRestartsIsNotTak
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 }
 
+TEST_F(FromTheBootloaderFaultsTest, TheTalvikMarkIsClearedBeforeThePodRestarts) {
+    // the first clearing of the Talvik mark is taken but not answered, so
+    // the sub-system sends it again after its time-out
+    bool answered = false;
+    test::wrapAnswer(*detector_, detector_->talvik(), simpersona::TALVIK, simcommand::INDICATE_FIRMWARE_UPGRADE,
+                     [&answered](const SimRequest& request, const std::function<std::optional<test::SimBytes>()>& answer) {
+                         std::optional<test::SimBytes> reply = answer();
+                         if (!isClearing(request) || answered) return reply;
+                         answered = true;
+                         return std::optional<test::SimBytes>();
+                     });
+
+    EXPECT_EQ(install(images_), SUCCEEDED);
+
+    const std::vector<std::string> done = operations();
+    const auto cleared = std::find(done.begin(), done.end(), "talvik 114 SET(0)");
+    ASSERT_NE(cleared, done.end());
+    EXPECT_EQ(*std::next(cleared), "pod 5");
+    EXPECT_EQ(std::count(done.begin(), done.end(), "talvik 114 SET(0)"), 1);
+    EXPECT_FALSE(detector_->talvik().identity.upgradeIndicated);
+    EXPECT_EQ(timeOuts("Indicate Firmware Upgrade"), 1);
+}
+
 TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBeforeThePodIsChanged) {
     reportPodVersion(Version{1, 77, 3});
     newPodVersion = Version{1, 76, 9};
@@ -193,7 +216,7 @@ TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBefore
     const std::vector<std::string> done = operations();
     EXPECT_TRUE(contains(done, "pod 105"));
     EXPECT_FALSE(contains(done, "pod 19"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).isEmpty());
+    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 }
 
