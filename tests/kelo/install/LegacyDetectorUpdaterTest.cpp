@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "InstallationTestSupport.h"
 #include "UpdaterRecorder.h"
 #include "fixtures/LogCapture.h"
 #include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
@@ -137,6 +138,104 @@ TEST_F(LegacyUpdaterTest, AFailureAtOnceStillReachesACallerThatConnectsAfterTheS
     EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{UpdaterStatus::FAILURE});
     EXPECT_EQ(recorder.progress, (std::vector<std::pair<bool, int>>{{false, 0}, {false, 100}}));
 }
+
+// Identifies the simulated detector as a legacy system of a scripted type:
+// the pod's part and serial number as the Ostrel2 identifier reads them.
+class LegacyIdentifier : public DetectorIdentifier {
+public:
+    std::unique_ptr<ISystemIdentity> identify(const QString& location) override {
+        const std::unique_ptr<ISystemIdentity> found = Ostrel2DetectorIdentifier(std::nullopt).identify(location);
+        const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(found.get());
+        if (combined == nullptr) return nullptr;
+        return std::make_unique<LegacySystemIdentity>(combined->hcu, std::nullopt, std::nullopt, reportedType, false,
+                                                      combined->serialNumber(), 0, ComponentVersionMap{});
+    }
+    DetectorType reportedType = DetectorType::KORVEX600;
+};
+
+struct Outcome {
+    const char* name;
+    bool speculativeStart;
+    DetectorType typeAfterwards;
+    UpdaterStatus status;
+    const char* debugLine;  // empty: none expected
+};
+
+class LegacyUpdateOutcomeTest : public test::InstallationTest, public ::testing::WithParamInterface<Outcome> {
+protected:
+    LegacyUpdateOutcomeTest()
+        : legacyIdentifiers_({QSharedPointer<DetectorIdentifier>(identifier_)}) {
+        EXPECT_TRUE(folder_.isValid());
+    }
+
+    QSharedPointer<LegacyIdentifier> identifier_{new LegacyIdentifier};
+    test::ScopedRegistry<DetectorIdentifier> legacyIdentifiers_;
+    QTemporaryDir folder_;
+    LegacyZephonHcuDetectorUpdater legacyUpdater_{LEGACY_TYPE,
+                                                  ProductTypeId::OSTREL_2_BOOTLOADER,
+                                                  ProductTypeId::OSTREL_2_CONTROL_POD,
+                                                  test::familySettingsTable(),
+                                                  10000,
+                                                  true};
+};
+
+TEST_P(LegacyUpdateOutcomeTest, TheDetectorFoundAfterThePutDecides) {
+    const Outcome outcome = GetParam();
+    const test::SimBytes firmware = test::imageBytes(2 * 1024 + 10, 7);
+    const QString firmwarePath = folder_.filePath("legacy.bin");
+    test::writeFile(firmwarePath, firmware);
+    const LegacySystemUpdate update(firmwarePath, 0, {{0, Version{2, 0, 0}}}, {});
+    const std::unique_ptr<ISystemIdentity> found = identifier_->identify(location());
+    ASSERT_TRUE(found);
+    auto before = static_cast<const LegacySystemIdentity&>(*found);
+    before.extraFlag = outcome.speculativeStart;
+    identifier_->reportedType = outcome.typeAfterwards;
+    UpdaterRecorder recorder(legacyUpdater_);
+
+    ASSERT_TRUE(legacyUpdater_.startUpdate(before, location(), update));
+    ASSERT_TRUE(recorder.waitForFinished());
+    test::runEventsFor(100);
+
+    EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{outcome.status});
+    ASSERT_FALSE(recorder.progress.empty());
+    EXPECT_EQ(recorder.progress.front(), std::make_pair(false, 0));
+    EXPECT_TRUE(recorder.everyFinishedAfterIndeterminateHundred());
+    EXPECT_EQ(received(detector_->podBootloader(), CONTROL_POD_FILE), firmware);
+    if (*outcome.debugLine != '\0') {
+        EXPECT_TRUE(log_.texts(QtDebugMsg).contains(outcome.debugLine));
+    }
+}
+
+using LegacyDowngradeTest = LegacyUpdateOutcomeTest;
+
+TEST_F(LegacyDowngradeTest, ADeclinedSettingsStoreStopsBeforeTheFirmwareIsPut) {
+    reportPodVersion(Version{1, 77, 3});
+    detector_->podApplication().identity.settingsStoreSupported = false;
+    const QString firmwarePath = folder_.filePath("legacy.bin");
+    test::writeFile(firmwarePath, test::imageBytes(1024, 8));
+    const LegacySystemUpdate update(firmwarePath, 0, {{0, Version{1, 76, 9}}}, {});
+    const std::unique_ptr<ISystemIdentity> before = identifier_->identify(location());
+    ASSERT_TRUE(before);
+    UpdaterRecorder recorder(legacyUpdater_);
+
+    ASSERT_TRUE(legacyUpdater_.startUpdate(*before, location(), update));
+    ASSERT_TRUE(recorder.waitForFinished());
+
+    EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{UpdaterStatus::FAILURE});
+    EXPECT_TRUE(log_.texts(QtWarningMsg)
+                    .contains("could not store the user settings record for 1.76.9; the control pod is not changed"));
+    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterThePut, LegacyUpdateOutcomeTest,
+    ::testing::Values(Outcome{"TheSameTypeSucceeds", false, DetectorType::KORVEX600, UpdaterStatus::SUCCESS, ""},
+                      Outcome{"AnotherTypeAfterASpeculativeStartIsIncomplete", true, DetectorType::KORVEX800,
+                              UpdaterStatus::INCOMPLETE,
+                              "Looks like the previous update was a speculative update, entering"},
+                      Outcome{"AnotherTypeOtherwiseFails", false, DetectorType::KORVEX800, UpdaterStatus::FAILURE,
+                              "Looking for KORVEX600 but found KORVEX800"}),
+    [](const ::testing::TestParamInfo<Outcome>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelo
