@@ -67,6 +67,21 @@ protected:
         return record;
     }
 
+    // One run with the sub-system arranged for it, from an empty log; the
+    // sub-system's identity is as before afterwards, for the next row.
+    UpdateRecord runWith(const std::function<void(test::SimIdentity&)>& arrange) {
+        detector().clearLog();
+        log_.clear();
+        test::SimIdentity& id = talvik().identity;
+        const test::SimIdentity original = id;
+        arrange(id);
+        UpdateRecord record = run();
+        const bool indicated = id.upgradeIndicated;
+        id = original;
+        id.upgradeIndicated = indicated;
+        return record;
+    }
+
     TalvikComponentIdentity identity_;
     TalvikComponentUpdate update_{UPDATE_VERSION};
     std::unique_ptr<TalvikComponentUpdater> updater_ = std::make_unique<TalvikComponentUpdater>(
@@ -142,19 +157,12 @@ TEST_F(TalvikComponentUpdaterTest, EachFailedCheckEndsWithOneFailureAndTheMarkCl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        detector().clearLog();
-        log_.clear();
-        test::SimIdentity& id = talvik().identity;
-        const test::SimIdentity original = id;
-        c.arrange(id);
-
-        const UpdateRecord record = run();
+        const UpdateRecord record = runWith(c.arrange);
 
         EXPECT_EQ(record.done, std::vector<bool>{false});
         EXPECT_EQ(log_.texts(QtWarningMsg), c.warnings);
         EXPECT_EQ(talvikTraffic(), c.traffic);
-        EXPECT_FALSE(id.upgradeIndicated);
-        id = original;
+        EXPECT_FALSE(talvik().identity.upgradeIndicated);
     }
 }
 
@@ -192,18 +200,11 @@ TEST_F(TalvikComponentUpdaterTest, ARefusedMarkOrExtraValidBitsDoNotStopTheUpdat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        detector().clearLog();
-        log_.clear();
-        test::SimIdentity& id = talvik().identity;
-        const test::SimIdentity original = id;
-        c.arrange(id);
-
-        const UpdateRecord record = run();
+        const UpdateRecord record = runWith(c.arrange);
 
         EXPECT_EQ(record.done, std::vector<bool>{true});
         EXPECT_EQ(log_.texts(QtWarningMsg), c.warnings);
         EXPECT_EQ(detector().requestCount(SimPart::TALVIK, simcommand::UPGRADEABLE_COMPONENT_VALIDITY), 1);
-        id = original;
     }
 }
 
