@@ -1,9 +1,7 @@
 // Whole installations with the Ostrel2 updater against the simulated
 // detector: from the application and from the bootloader, with the device
 // operations in their order, the progress the window would show and the
-// images the detector received; then with faults on the way, each ending in
-// the right images and success, or in a failure that leaves the detector
-// ready for the next installation.
+// images the detector received.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +17,6 @@ namespace {
 
 using test::ImageSet;
 using test::PodMode;
-using test::SimPart;
-using test::UpdaterRecorder;
 using Words = std::vector<std::string>;
 
 // Six chunks of control-pod image and two of Talvik images: the Talvik
