@@ -76,6 +76,9 @@ public:
                      const TalvikComponentUpdate& update, const std::function<void(Progress)>& progress,
                      const std::function<void(bool)>& done, const QString& locationPrefix);
 
+    // True while a run that has reported still clears its mark on the module.
+    bool isClearingMark() const { return clearing_; }
+
 private:
     void indicateUpgradeThen(const std::function<void()>& next);
     // False when no connection could be made for the clearing.

@@ -63,8 +63,8 @@ inline int filePutQueries(const SimulatedDetector& detector, SimPart part) {
     return queries;
 }
 
-// Runs the event loop until done() holds. The deadline only keeps a broken
-// test from hanging; no test depends on it.
+// Runs the event loop until done() holds. The limit only keeps a broken test
+// from hanging; no test depends on it.
 inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer deadline;
     deadline.start();
