@@ -16,9 +16,6 @@ constexpr int OFFSET_ATTEMPTS = 10;
 constexpr std::int64_t OFFSET_TIMEOUT_MS = 1000;
 constexpr int FILE_PUT_ATTEMPTS = 3;
 constexpr std::int64_t FILE_PUT_RETRY_TIMEOUT_MS = 250;
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RETRY_TIMEOUT_MS = 1000;
 constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
 
 // The size of a file now; a file that cannot be read counts 0.
@@ -44,8 +41,7 @@ HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProduct
       offsetGetter_(controlCentre_, OFFSET_ATTEMPTS, OFFSET_TIMEOUT_MS, OFFSET_TIMEOUT_MS),
       filePutter_(controlCentre_, FilePutter::CHUNK_SIZE, FILE_PUT_ATTEMPTS, firstPacketTimeoutMs,
                   FILE_PUT_RETRY_TIMEOUT_MS),
-      productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                         PRODUCT_TYPE_RETRY_TIMEOUT_MS),
+      productTypeGetter_(controlCentre_),
       resetToBootloaderRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS),
       resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
 

@@ -11,9 +11,6 @@ namespace {
 
 constexpr int STORE_ATTEMPTS = 10;
 constexpr std::int64_t STORE_TIMEOUT_MS = 1000;
-constexpr int PRODUCT_TYPE_ATTEMPTS = 10;
-constexpr std::int64_t PRODUCT_TYPE_FIRST_TIMEOUT_MS = 250;
-constexpr std::int64_t PRODUCT_TYPE_RETRY_TIMEOUT_MS = 1000;
 constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
 
 }  // namespace
@@ -26,8 +23,7 @@ UserSettingsRecordStorer::UserSettingsRecordStorer(std::uint16_t bootloaderProdu
       steps_(controlCentre_, [this](int step) { runStep(step); }),
       loginAgent_(*controlCentre_),
       settingsCoordinator_(controlCentre_, STORE_ATTEMPTS, STORE_TIMEOUT_MS, STORE_TIMEOUT_MS),
-      productTypeGetter_(controlCentre_, PRODUCT_TYPE_ATTEMPTS, PRODUCT_TYPE_FIRST_TIMEOUT_MS,
-                         PRODUCT_TYPE_RETRY_TIMEOUT_MS),
+      productTypeGetter_(controlCentre_),
       resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
 
 UserSettingsRecordStorer::~UserSettingsRecordStorer() { stop(); }
