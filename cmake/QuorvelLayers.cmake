@@ -23,17 +23,23 @@ function(quorvel_compiler_setup)
     endif()
 endfunction()
 
-# quorvel_layer(<name> [DEPENDS <targets>...])
+# quorvel_layer(<name> [DEPENDS <targets>...] [OBJECTS <object libraries>...])
 #
 # Makes the static library of one layer from every .cpp below the current
 # folder. Files named *Registrations.cpp fill global registries from static
 # initialisers; a linker would drop them from a static library because nothing
 # refers to them, so they go to an OBJECT library <name>_registrations that
 # every executable links directly (see quorvel_link_layers).
+#
+# Designer forms (*.ui) below the folder are compiled by uic. OBJECTS names
+# OBJECT libraries that, like the registrations, register themselves from
+# static initialisers (compiled resources) and so are linked into every
+# executable that links the layer.
 function(quorvel_layer name)
-    cmake_parse_arguments(LAYER "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(LAYER "" "" "DEPENDS;OBJECTS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    file(GLOB_RECURSE forms CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
     set(registrations ${sources})
     list(FILTER registrations INCLUDE REGEX "Registrations\\.cpp$")
     list(FILTER sources EXCLUDE REGEX "Registrations\\.cpp$")
@@ -41,9 +47,12 @@ function(quorvel_layer name)
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.cpp$")
     if(compiled)
-        add_library(${name} STATIC ${sources})
+        add_library(${name} STATIC ${sources} ${forms})
         target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
+        if(forms)
+            set_target_properties(${name} PROPERTIES AUTOUIC ON)
+        endif()
     else()
         # a layer whose first source has not arrived yet
         add_library(${name} INTERFACE)
@@ -51,6 +60,7 @@ function(quorvel_layer name)
         target_link_libraries(${name} INTERFACE ${LAYER_DEPENDS})
     endif()
     set_property(GLOBAL PROPERTY QUORVEL_DEPENDS_${name} ${LAYER_DEPENDS})
+    set_property(GLOBAL PROPERTY QUORVEL_OBJECTS_${name} ${LAYER_OBJECTS})
     set_property(GLOBAL APPEND PROPERTY QUORVEL_LAYERS ${name})
 
     if(registrations)
@@ -91,6 +101,10 @@ function(quorvel_link_layers target)
         get_property(registrations GLOBAL PROPERTY QUORVEL_REGISTRATIONS_${layer})
         if(registrations)
             target_link_libraries(${target} PRIVATE ${registrations})
+        endif()
+        get_property(objects GLOBAL PROPERTY QUORVEL_OBJECTS_${layer})
+        if(objects)
+            target_link_libraries(${target} PRIVATE ${objects})
         endif()
     endforeach()
 endfunction()

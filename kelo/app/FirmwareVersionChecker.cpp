@@ -1,0 +1,9 @@
+#include "kelo/app/FirmwareVersionChecker.h"
+
+namespace kelo {
+
+FirmwareVersionChecker::FirmwareVersionChecker(QObject* parent) : QObject(parent) {}
+
+FirmwareVersionChecker::~FirmwareVersionChecker() = default;
+
+}  // namespace kelo

@@ -1,0 +1,585 @@
+#include "kelo/ui/MainWindow.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+
+#include "kelo/catalogue/FirmwareCatalog.h"
+#include "kelo/catalogue/FirmwareFileParser.h"
+#include "kelo/core/DetectorType.h"
+#include "kelo/core/GlobalRegistry.h"
+#include "kelo/core/TimeBase.h"
+#include "kelo/services/ISystemIdentity.h"
+#include "kelo/ui/AboutDialog.h"
+#include "kelo/ui/CustomEventDispatcher.h"
+#include "kelo/ui/ProductBranding.h"
+#include "kelo/ui/ServiceCentre.h"
+#include "ui_mainwindow.h"
+
+namespace kelo {
+
+namespace {
+
+using State = FirmwareUpdateStateMachine::State;
+using AvailableFirmware = FirmwareUpdateStateMachine::AvailableFirmware;
+
+constexpr int pollPeriodMs = 100;
+constexpr int dispatcherKey = 1;
+constexpr int lowestComponentKey = 0;
+constexpr int highestComponentKey = 13;
+// The readiness answers that block installing, with their messages.
+constexpr int readinessCheckFailed = 1;
+constexpr int readinessBatteryLow = 3;
+
+void registerFonts() {
+    static const bool registered = [] {
+        for (const char* font : {":/PT_Sans-Web-Regular.ttf", ":/PT_Sans-Web-Italic.ttf", ":/PT_Sans-Web-Bold.ttf",
+                                 ":/PT_Sans-Web-BoldItalic.ttf", ":/PTM55FT.ttf"}) {
+            QFontDatabase::addApplicationFont(QLatin1String(font));
+        }
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+// The application style sheet with the brand's background filled in; empty
+// when the resource cannot be read.
+QString applicationStyleSheet() {
+    QFile file(QStringLiteral(":/style_sheet.qss"));
+    file.open(QIODevice::ReadOnly);
+    QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0) bytes.truncate(end);
+    return QString::fromUtf8(bytes).replace(QStringLiteral("${background-image}"), brandBackground);
+}
+
+// True when versions holds key with a version other than 0.0.0.
+bool hasSetVersion(const ComponentVersionMap& versions, int key) {
+    return versions.contains(key) && versions.value(key) != Version();
+}
+
+bool isTypeThreeToFive(int type) {
+    return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
+}
+
+}  // namespace
+
+QString identifiedText(const QString& name) {
+    return QCoreApplication::translate("MainWindow", "%1 identified.\n\nChecking for updates...").arg(name);
+}
+
+QString downloadButtonText(int sizeBytes) {
+    if (sizeBytes <= 0) return QCoreApplication::translate("QCoreApplication", "<b>DOWNLOAD AND INSTALL</b>");
+    return QCoreApplication::translate("QCoreApplication", "<b>DOWNLOAD AND INSTALL</b> (%L1MB)")
+        .arg(sizeBytes / 1000000.0, 0, 'f', 2);
+}
+
+QString versionMapText(const ComponentVersionMap& versions) {
+    QStringList parts;
+    for (int key = lowestComponentKey; key <= highestComponentKey; ++key) {
+        if (!versions.contains(key)) continue;
+        parts.append(toString(versions.value(key)));
+    }
+    return parts.join(QLatin1Char('-'));
+}
+
+struct MainWindow::Private {
+    Private(FirmwareUpdateStateMachine& machine, FirmwareCatalog& firmwareCatalog)
+        : stateMachine(machine), catalog(firmwareCatalog) {}
+
+    FirmwareUpdateStateMachine& stateMachine;
+    FirmwareCatalog& catalog;
+    QTimer pollTimer;
+    std::vector<LanguageEntry> languages;
+    QString detectorDisplayName;
+    bool restoreMode = false;
+    bool marketingMode = false;
+};
+
+MainWindow::MainWindow(FirmwareUpdateStateMachine& stateMachine, FirmwareCatalog& catalog, QWidget* parent)
+    : QWidget(parent), ui(new Ui_MainWindow), d(new Private(stateMachine, catalog)) {
+    d->pollTimer.setInterval(TimeBase::ms(pollPeriodMs));
+    connect(&d->pollTimer, &QTimer::timeout, this, [this] { d->stateMachine.poll(); });
+
+    registerFonts();
+    ui->setupUi(this);
+    retranslate();
+    ui->restorePageComboBox->view()->setAlternatingRowColors(true);
+    setAcceptDrops(true);
+    ui->languageLabel->hide();
+    ui->languageLabel->setFixedSize(36, 24);
+    ui->languageLabel->setScaledContents(true);
+
+    CustomEventDispatcher::instance().registerHandler(this, dispatcherKey);
+    for (QWidget* label : {static_cast<QWidget*>(ui->moreOptionsButtonLabel), static_cast<QWidget*>(ui->aboutButtonLabel),
+                           static_cast<QWidget*>(ui->dlAvailPageDlAndInstallButtonLabel),
+                           static_cast<QWidget*>(ui->restorePageGoButtonLabel),
+                           static_cast<QWidget*>(ui->languageLabel)}) {
+        label->installEventFilter(this);
+    }
+
+    connect(&d->stateMachine, &FirmwareUpdateStateMachine::stateChanged, this, &MainWindow::onStateChanged);
+    d->stateMachine.startDetectorSearch();
+    d->pollTimer.start();
+
+    ui->root->setStyleSheet(applicationStyleSheet());
+    qDebug().noquote() << QStringLiteral("Using %1 logo").arg(selectedBranding.productKey);
+    ui->mainLogoLabel->setPixmap(QPixmap(selectedBranding.logo));
+
+    connect(&d->stateMachine, &FirmwareUpdateStateMachine::downloadProgress, this, &MainWindow::onDownloadProgress);
+    connect(&d->stateMachine, &FirmwareUpdateStateMachine::installProgress, this, &MainWindow::onInstallProgress);
+
+    connect(ui->upToDatePageQuitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->updatesAvailPageInstallButton, &QPushButton::clicked, this,
+            [this] { d->stateMachine.selectLatestFirmware(); });
+    connect(ui->updatesAvailPageQuitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->dlAvailPageQuitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->restorePageCancelButton, &QPushButton::clicked, this, &MainWindow::closeRestoreView);
+    connect(ui->restorePageCancelGoldButton, &QPushButton::clicked, this, &MainWindow::closeRestoreView);
+    connect(ui->restorePageComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::updateRestoreSelection);
+    connect(ui->installCompletePageQuitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->installFailedTryAgainButton, &QPushButton::clicked, this,
+            [this] { d->stateMachine.startDetectorSearch(); });
+    connect(ui->installFailedQuitButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+MainWindow::~MainWindow() {
+    // Leave the dispatcher before the members go: the events sent while the
+    // child widgets are destroyed must not reach a half-destroyed window.
+    CustomEventDispatcher::instance().unregisterHandler(this);
+    d->pollTimer.stop();
+}
+
+// --- frame and page switching ----------------------------------------------
+
+void MainWindow::onStateChanged(State state) {
+    qDebug() << "Entered state:" << FirmwareUpdateStateMachine::stateDisplayName(state);
+    showState(state, true);
+}
+
+void MainWindow::showState(State state, bool entering) {
+    switch (state) {
+    case FirmwareUpdateStateMachine::IDLE:
+        break;
+    case FirmwareUpdateStateMachine::SEARCHING_FOR_DETECTOR:
+        showPage(ui->pagePleaseConnect, false);
+        break;
+    case FirmwareUpdateStateMachine::MULTIPLE_DETECTORS_FOUND:
+        showPage(ui->pageMultiDetected, false);
+        break;
+    case FirmwareUpdateStateMachine::SEARCHING_FOR_UPDATES: {
+        const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
+        if (identity == nullptr) {
+            qWarning() << "No detector identity to show";
+            break;
+        }
+        d->detectorDisplayName = QString::fromUtf8(detectorTypeName(identity->detectorType()));
+        showIdentifiedPage(d->detectorDisplayName);
+        break;
+    }
+    case FirmwareUpdateStateMachine::NO_UPDATES_AVAILABLE:
+        showUpToDatePage(entering);
+        break;
+    case FirmwareUpdateStateMachine::AWAIT_FIRMWARE_SELECTION:
+        if (entering) d->restoreMode = false;
+        showUpdatesAvailable(entering);
+        break;
+    case FirmwareUpdateStateMachine::DOWNLOADING_FIRMWARE:
+        showDownloadingPage(entering);
+        break;
+    case FirmwareUpdateStateMachine::EXTRACTING_FIRMWARE:
+        showPage(ui->pageExtracting, false);
+        break;
+    case FirmwareUpdateStateMachine::INSTALLING_FIRMWARE:
+    case FirmwareUpdateStateMachine::CONTINUING_INCOMPLETE_UPDATE:
+        showInstallingPage(entering);
+        break;
+    case FirmwareUpdateStateMachine::SUCCEEDED:
+        showPage(ui->pageInstallationComplete, false);
+        break;
+    case FirmwareUpdateStateMachine::FAILED:
+        showPage(ui->pageInstallationFailed, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showPage(QWidget* page, bool moreOptionsVisible) {
+    ui->stackedWidget->setCurrentWidget(page);
+    ui->moreOptionsButtonLabel->setVisible(moreOptionsVisible);
+}
+
+void MainWindow::onInstallProgress(bool determinate, int percent) {
+    if (!determinate) {
+        ui->installPageProgressContainer->hide();
+        ui->installPageActInd->show();
+        return;
+    }
+    ui->installPageProgressLabel->setText(tr("Installation progress (%1%)").arg(percent));
+    ui->installPageProgressBar->setValue(percent);
+    ui->installPageProgressContainer->show();
+    ui->installPageActInd->hide();
+}
+
+void MainWindow::onDownloadProgress(int percent) {
+    ui->downloadPageProgressLabel->setText(tr("Download progress (%1%)").arg(percent));
+    ui->downloadPageProgressBar->setValue(percent);
+}
+
+void MainWindow::showInstallingPage(bool entering) {
+    if (entering) {
+        onInstallProgress(false, -1);
+    } else {
+        onInstallProgress(d->stateMachine.installDeterminate(), d->stateMachine.installPercent());
+    }
+    showPage(ui->pageInstalling, false);
+}
+
+void MainWindow::showDownloadingPage(bool entering) {
+    onDownloadProgress(entering ? 0 : d->stateMachine.downloadPercent());
+    showPage(ui->pageDownloading, false);
+}
+
+// The form's texts in the current language, with the service-centre address
+// put into the failure page's link.
+void MainWindow::retranslate() {
+    ui->retranslateUi(this);
+    QLabel* serviceCentre = ui->labelnstallFailedContactServiceCentre;
+    serviceCentre->setText(serviceCentre->text().arg(serviceCentreAddress));
+}
+
+// --- update views ----------------------------------------------------------
+
+void MainWindow::showIdentifiedPage(const QString& detectorName) {
+    ui->labelDetectorIdentifiedCheckingForUpdates->setText(identifiedText(detectorName));
+    showPage(ui->pageIdentified, false);
+}
+
+void MainWindow::showUpToDatePage(bool entering) {
+    const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
+    if (identity == nullptr) {
+        qWarning() << "No detector identity to show";
+        return;
+    }
+    if (d->restoreMode) {
+        showRestorePage(*identity, entering);
+        return;
+    }
+    ui->upToDatePageCurrentVersionLabel->setText(
+        tr("Current software version: %1").arg(versionMapText(identity->componentVersions())));
+    showPage(ui->pageDetectorUpToDate, true);
+}
+
+void MainWindow::showUpdatesAvailable(bool entering) {
+    const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
+    if (identity == nullptr) {
+        qWarning() << "No detector identity to show";
+        return;
+    }
+    if (d->restoreMode) {
+        showRestorePage(*identity, entering);
+        return;
+    }
+    const AvailableFirmware latest = d->stateMachine.latestAvailableFirmware();
+    ComponentVersionMap current = identity->componentVersions();
+    const ComponentVersionMap latestVersions = latest.versions;
+
+    // Unknown or invalid components compare as no version at all, so such a
+    // detector is always offered the latest firmware.
+    const std::optional<bool> valid = identity->componentsValid();
+    if (!valid.has_value()) {
+        qWarning() << "upgradeable component(s) are not available, clearing version to suggest upgrade";
+        current.clear();
+    } else if (!*valid) {
+        qWarning() << "upgradeable component(s) are not valid, clearing version to suggest upgrade";
+        current.clear();
+    }
+
+    const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(*identity);
+    if (!detectorSupported) qWarning() << "detector version not supported by QUU";
+    const bool firmwareSupported = d->stateMachine.isFirmwareVersionSupported(latest);
+    if (!firmwareSupported) qWarning() << "latest firmware version not supported by QUU";
+
+    if (compareComponentVersions(current, latestVersions) >= 0) {
+        showUpToDatePage(entering);
+        return;
+    }
+    if (latest.requiresDownload) {
+        showDownloadPage(current, latestVersions, latest.downloadSize);
+        return;
+    }
+    showInstallPage(current, latestVersions, detectorSupported && firmwareSupported,
+                    d->stateMachine.readinessStatus(), isTypeThreeToFive(identity->detectorType()));
+}
+
+void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
+                                 bool supported, const int& readinessStatus, bool typeThreeToFive) {
+    if (hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik)) {
+        ui->updatesAvailPageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
+        ui->updatesAvailPageCurrentVersionLabel->show();
+        ui->updatesAvailPageInvalidVersionWarningLabel->hide();
+    } else {
+        ui->updatesAvailPageCurrentVersionLabel->hide();
+        ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(typeThreeToFive);
+    }
+    ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
+    ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
+
+    QLabel* readiness = ui->upgradeAvailablePageReadinessStatusLabel;
+    bool moreOptionsVisible = true;
+    switch (readinessStatus) {
+    case readinessBatteryLow:
+        readiness->setText(tr("Battery Low. Please charge your detector then retry."));
+        readiness->show();
+        ui->updatesAvailPageInstallButton->hide();
+        moreOptionsVisible = false;
+        break;
+    case readinessCheckFailed:
+        readiness->setText(tr("Battery Status Check Failed. Restart the detector then retry."));
+        readiness->show();
+        ui->updatesAvailPageInstallButton->hide();
+        break;
+    default:
+        readiness->hide();
+        ui->updatesAvailPageInstallButton->show();
+        break;
+    }
+    showPage(ui->pageUpdatesAvailable, moreOptionsVisible);
+}
+
+void MainWindow::showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
+                                  int downloadSize) {
+    if (hasSetVersion(current, ComponentKey::ControlPod)) {
+        ui->dlAvailPageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
+        ui->dlAvailPageCurrentVersionLabel->show();
+    } else {
+        ui->dlAvailPageCurrentVersionLabel->hide();
+    }
+    ui->dlAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
+    ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
+    showPage(ui->pageDownloadUpdateAvailable, true);
+}
+
+void MainWindow::showRestorePage(const ISystemIdentity& identity, bool entering) {
+    const ComponentVersionMap current = identity.componentVersions();
+    if (!current.isEmpty()) {
+        ui->restorePageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
+        ui->restorePageCurrentVersionLabel->show();
+    } else {
+        ui->restorePageCurrentVersionLabel->hide();
+    }
+    const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(identity);
+
+    QComboBox* versions = ui->restorePageComboBox;
+    if (entering) {
+        std::vector<AvailableFirmware> list = d->stateMachine.availableFirmware();
+        std::stable_sort(list.begin(), list.end(), [](const AvailableFirmware& a, const AvailableFirmware& b) {
+            return compareComponentVersions(a.versions, b.versions) < 0;
+        });
+        versions->clear();
+        bool firmwareSupported = true;
+        for (const AvailableFirmware& firmware : list) {
+            if (firmware.versions == current) continue;
+            versions->addItem(versionMapText(firmware.versions), QVariant::fromValue(firmware));
+            if (firmwareSupported) firmwareSupported = d->stateMachine.isFirmwareVersionSupported(firmware);
+        }
+
+        const bool listed = versions->count() > 0;
+        ui->labelRestoreAPreviousUpdateVersion->setVisible(listed);
+        ui->labelNoPreviousUpdateVersionsAvailable->setVisible(!listed);
+        versions->setVisible(listed);
+        ui->restorePageCancelButton->setVisible(listed);
+        ui->restorePageCancelGoldButton->setVisible(!listed);
+        if (listed) {
+            versions->setCurrentIndex(versions->count() - 1);
+            updateRestoreSelection(versions->currentIndex());
+            if (detectorSupported && firmwareSupported) {
+                ui->restorePageVersionWarningLabel->hide();
+            } else {
+                if (!detectorSupported) {
+                    qWarning() << "detector version not supported";
+                } else {
+                    qWarning() << "firmware version not supported";
+                }
+                ui->restorePageVersionWarningLabel->show();
+            }
+        } else {
+            ui->restorePageGoButtonLabel->hide();
+            ui->restorePageReadinessStatusLabel->hide();
+            ui->restorePageVersionWarningLabel->hide();
+        }
+    } else if (versions->count() > 0) {
+        updateRestoreSelection(versions->currentIndex());
+    }
+    ui->stackedWidget->setCurrentWidget(ui->pageRestoreAPreviousVersion);
+}
+
+void MainWindow::updateRestoreSelection(int index) {
+    const AvailableFirmware firmware =
+        ui->restorePageComboBox->itemData(index, Qt::UserRole).value<AvailableFirmware>();
+    const QString goText = firmware.requiresDownload ? downloadButtonText(firmware.downloadSize) : tr("<b>INSTALL</b>");
+
+    QLabel* readiness = ui->restorePageReadinessStatusLabel;
+    switch (d->stateMachine.readinessStatus()) {
+    case readinessBatteryLow:
+        readiness->setText(tr("Battery Low. Please charge your detector then retry."));
+        readiness->show();
+        ui->restorePageGoButtonLabel->hide();
+        break;
+    case readinessCheckFailed:
+        readiness->setText(tr("Battery Status Check Failed. Restart the detector then retry."));
+        readiness->show();
+        ui->restorePageGoButtonLabel->hide();
+        break;
+    default:
+        readiness->hide();
+        ui->restorePageGoButtonLabel->show();
+        ui->restorePageGoButtonLabel->setText(goText);
+        break;
+    }
+}
+
+void MainWindow::selectRestoreVersion() {
+    const QVariant data = ui->restorePageComboBox->currentData(Qt::UserRole);
+    if (!data.canConvert<AvailableFirmware>()) {
+        qWarning() << "Combo box variant data is not of expected type";
+        return;
+    }
+    d->stateMachine.selectFirmware(data.value<AvailableFirmware>().versions);
+}
+
+void MainWindow::openRestoreView() {
+    d->restoreMode = true;
+    showUpdatesAvailable(true);
+}
+
+void MainWindow::closeRestoreView() {
+    d->restoreMode = false;
+    showUpdatesAvailable(true);
+}
+
+// --- controls --------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->objectName() == objectName()) {
+        if (ui->stackedWidget->currentWidget() != ui->pageInstalling) return false;
+        event->ignore();
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    if (watched == ui->aboutButtonLabel) {
+        showAboutDialog();
+    } else if (watched == ui->moreOptionsButtonLabel) {
+        openRestoreView();
+    } else if (watched == ui->dlAvailPageDlAndInstallButtonLabel) {
+        d->stateMachine.selectLatestFirmware();
+    } else if (watched == ui->restorePageGoButtonLabel) {
+        selectRestoreVersion();
+    } else if (watched == ui->languageLabel) {
+        showLanguageMenu();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (d->stateMachine.state() != FirmwareUpdateStateMachine::SEARCHING_FOR_DETECTOR) return;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); })) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data->hasUrls()) return;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) addDroppedFile(url.toLocalFile());
+    }
+}
+
+// Offers one dropped file to every registered parser and gives what they
+// find to the catalogue. A parser or the catalogue that throws ends only this
+// file's handling; the log says for every file whether it was added.
+void MainWindow::addDroppedFile(const QString& path) {
+    int added = 0;
+    QString failure;
+    for (const QSharedPointer<FirmwareFileParser>& parser : GlobalRegistry<FirmwareFileParser>::instance()) {
+        try {
+            for (const auto& file : parser->parse(path)) {
+                if (d->catalog.addOrUpdateFirmware(*file)) ++added;
+            }
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+    }
+    if (added > 0) {
+        qInfo() << "Dropped file" << path << "added to the catalog";
+        return;
+    }
+    if (!failure.isEmpty()) {
+        qWarning() << "Dropped file" << path << "not added to the catalog:" << failure;
+        return;
+    }
+    qWarning() << "Dropped file" << path << "not added to the catalog";
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    retranslate();
+    showState(d->stateMachine.state(), false);
+    ui->labelDetectorIdentifiedCheckingForUpdates->setText(identifiedText(d->detectorDisplayName));
+    if (!d->marketingMode) return;
+    const QString text = downloadButtonText(3500000);
+    ui->dlAvailPageDlAndInstallButtonLabel->setText(text);
+    ui->restorePageGoButtonLabel->setText(text);
+    onDownloadProgress(20);
+    onInstallProgress(true, 20);
+}
+
+void MainWindow::showLanguageMenu() {
+    QMenu menu(ui->root);
+    for (const LanguageEntry& language : d->languages) {
+        QAction* action = menu.addAction(QIcon(language.flag), language.nativeName);
+        action->setData(language.code);
+    }
+    const QAction* chosen = menu.exec(ui->languageLabel->mapToGlobal(QPoint(ui->languageLabel->width(), 0)));
+    if (chosen == nullptr) return;
+    emit languageChangeRequested(chosen->data().toString());
+}
+
+void MainWindow::showAboutDialog() {
+    AboutDialog dialog(this);
+    dialog.setWindowTitle(tr("About %1").arg(QGuiApplication::applicationDisplayName()));
+    dialog.exec();
+}
+
+void MainWindow::addLanguage(const QString& code, const QString& nativeName, const QPixmap& flag) {
+    d->languages.push_back(LanguageEntry{flag, nativeName, code});
+    ui->languageLabel->show();
+}
+
+void MainWindow::setLanguageFlag(const QPixmap& flag) { ui->languageLabel->setPixmap(flag); }
+
+void MainWindow::setMarketingMode(bool on) { d->marketingMode = on; }
+
+}  // namespace kelo
