@@ -6,7 +6,9 @@ const char* const settingsOrganisationName = "Quorvel";
 const char* const settingsApplicationName = "\"quorvel-update-utility\"";
 
 std::unique_ptr<QSettings> openSettings() {
-    return std::make_unique<QSettings>(QString::fromLatin1(settingsOrganisationName),
+    // The format is named: the two-name constructor would take the native one.
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QString::fromLatin1(settingsOrganisationName),
                                        QString::fromLatin1(settingsApplicationName));
 }
 
