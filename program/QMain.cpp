@@ -96,6 +96,10 @@ private:
 
 int qMain(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // From here on a termination request waits for the event loop and then
+    // shuts down in order, also when it arrives while start-up is still
+    // reading packages.
+    const TerminationSignals terminationSignals;
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
     QCoreApplication::setOrganizationName(QString::fromLatin1(organisationName));
     QCoreApplication::setApplicationVersion(
@@ -116,6 +120,10 @@ int qMain(int argc, char* argv[]) {
     const auto settings = openSettings();
     settings->setValue(QStringLiteral("clean_shutdown"), false);
     settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
+    // On disk at once: QSettings writes only from the event loop, and a run
+    // that ends before its first pass (a package that crashes the start)
+    // must still leave its log for "last_crash.log".
+    settings->sync();
     applyKeySettings(*settings);
 
     const QUrl updateServerUrl(
@@ -151,7 +159,6 @@ int qMain(int argc, char* argv[]) {
         for (int i = 0; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));
         if (arguments.contains(QStringLiteral("--ss-for-marketing"))) startScreenshotMode(window, translator);
 
-        const TerminationSignals terminationSignals;
         const int exitCode = QApplication::exec();
 
         settings->setValue(QStringLiteral("clean_shutdown"), true);
