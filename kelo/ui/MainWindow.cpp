@@ -182,11 +182,8 @@ void MainWindow::showState(State state, bool entering) {
         showPage(ui->pageMultiDetected, false);
         break;
     case FirmwareUpdateStateMachine::SEARCHING_FOR_UPDATES: {
-        const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
-        if (identity == nullptr) {
-            qWarning() << "No detector identity to show";
-            break;
-        }
+        const ISystemIdentity* identity = currentIdentity();
+        if (identity == nullptr) break;
         d->detectorDisplayName = QString::fromUtf8(detectorTypeName(identity->detectorType()));
         showIdentifiedPage(d->detectorDisplayName);
         break;
@@ -265,32 +262,66 @@ void MainWindow::retranslate() {
 
 // --- update views ----------------------------------------------------------
 
+// The machine's current detector. The views read it on every redraw, and a
+// redraw can come while the machine holds none (a language change, or a
+// state reported after the identity was released); they then leave the page
+// as it is.
+const ISystemIdentity* MainWindow::currentIdentity() const {
+    const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
+    if (identity == nullptr) qWarning() << "No detector identity to show";
+    return identity;
+}
+
+// Fills label with "Current software version: ..." and shows it when visible,
+// else hides it.
+void MainWindow::showCurrentVersion(QLabel* label, const ComponentVersionMap& current, bool visible) {
+    if (!visible) {
+        label->hide();
+        return;
+    }
+    label->setText(tr("Current software version: %1").arg(versionMapText(current)));
+    label->show();
+}
+
+// Shows the message of a readiness answer that blocks installing in label;
+// false (and the label hidden) for every other answer.
+bool MainWindow::showReadiness(QLabel* label, int readinessStatus) {
+    QString message;
+    switch (readinessStatus) {
+    case readinessBatteryLow:
+        message = tr("Battery Low. Please charge your detector then retry.");
+        break;
+    case readinessCheckFailed:
+        message = tr("Battery Status Check Failed. Restart the detector then retry.");
+        break;
+    default:
+        label->hide();
+        return false;
+    }
+    label->setText(message);
+    label->show();
+    return true;
+}
+
 void MainWindow::showIdentifiedPage(const QString& detectorName) {
     ui->labelDetectorIdentifiedCheckingForUpdates->setText(identifiedText(detectorName));
     showPage(ui->pageIdentified, false);
 }
 
 void MainWindow::showUpToDatePage(bool entering) {
-    const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
-    if (identity == nullptr) {
-        qWarning() << "No detector identity to show";
-        return;
-    }
+    const ISystemIdentity* identity = currentIdentity();
+    if (identity == nullptr) return;
     if (d->restoreMode) {
         showRestorePage(*identity, entering);
         return;
     }
-    ui->upToDatePageCurrentVersionLabel->setText(
-        tr("Current software version: %1").arg(versionMapText(identity->componentVersions())));
+    showCurrentVersion(ui->upToDatePageCurrentVersionLabel, identity->componentVersions(), true);
     showPage(ui->pageDetectorUpToDate, true);
 }
 
 void MainWindow::showUpdatesAvailable(bool entering) {
-    const ISystemIdentity* identity = d->stateMachine.detectorIdentity();
-    if (identity == nullptr) {
-        qWarning() << "No detector identity to show";
-        return;
-    }
+    const ISystemIdentity* identity = currentIdentity();
+    if (identity == nullptr) return;
     if (d->restoreMode) {
         showRestorePage(*identity, entering);
         return;
@@ -329,47 +360,21 @@ void MainWindow::showUpdatesAvailable(bool entering) {
 
 void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
                                  bool supported, const int& readinessStatus, bool typeThreeToFive) {
-    if (hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik)) {
-        ui->updatesAvailPageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
-        ui->updatesAvailPageCurrentVersionLabel->show();
-        ui->updatesAvailPageInvalidVersionWarningLabel->hide();
-    } else {
-        ui->updatesAvailPageCurrentVersionLabel->hide();
-        ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(typeThreeToFive);
-    }
+    const bool known = hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik);
+    showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
+    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && typeThreeToFive);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
     ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
 
-    QLabel* readiness = ui->upgradeAvailablePageReadinessStatusLabel;
-    bool moreOptionsVisible = true;
-    switch (readinessStatus) {
-    case readinessBatteryLow:
-        readiness->setText(tr("Battery Low. Please charge your detector then retry."));
-        readiness->show();
-        ui->updatesAvailPageInstallButton->hide();
-        moreOptionsVisible = false;
-        break;
-    case readinessCheckFailed:
-        readiness->setText(tr("Battery Status Check Failed. Restart the detector then retry."));
-        readiness->show();
-        ui->updatesAvailPageInstallButton->hide();
-        break;
-    default:
-        readiness->hide();
-        ui->updatesAvailPageInstallButton->show();
-        break;
-    }
-    showPage(ui->pageUpdatesAvailable, moreOptionsVisible);
+    const bool blocked = showReadiness(ui->upgradeAvailablePageReadinessStatusLabel, readinessStatus);
+    ui->updatesAvailPageInstallButton->setVisible(!blocked);
+    // a low battery leaves nothing to do here, not even restoring another version
+    showPage(ui->pageUpdatesAvailable, readinessStatus != readinessBatteryLow);
 }
 
 void MainWindow::showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
                                   int downloadSize) {
-    if (hasSetVersion(current, ComponentKey::ControlPod)) {
-        ui->dlAvailPageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
-        ui->dlAvailPageCurrentVersionLabel->show();
-    } else {
-        ui->dlAvailPageCurrentVersionLabel->hide();
-    }
+    showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, current, hasSetVersion(current, ComponentKey::ControlPod));
     ui->dlAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
     ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
     showPage(ui->pageDownloadUpdateAvailable, true);
@@ -377,12 +382,7 @@ void MainWindow::showDownloadPage(const ComponentVersionMap& current, const Comp
 
 void MainWindow::showRestorePage(const ISystemIdentity& identity, bool entering) {
     const ComponentVersionMap current = identity.componentVersions();
-    if (!current.isEmpty()) {
-        ui->restorePageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(current)));
-        ui->restorePageCurrentVersionLabel->show();
-    } else {
-        ui->restorePageCurrentVersionLabel->hide();
-    }
+    showCurrentVersion(ui->restorePageCurrentVersionLabel, current, !current.isEmpty());
     const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(identity);
 
     QComboBox* versions = ui->restorePageComboBox;
@@ -434,24 +434,12 @@ void MainWindow::updateRestoreSelection(int index) {
         ui->restorePageComboBox->itemData(index, Qt::UserRole).value<AvailableFirmware>();
     const QString goText = firmware.requiresDownload ? downloadButtonText(firmware.downloadSize) : tr("<b>INSTALL</b>");
 
-    QLabel* readiness = ui->restorePageReadinessStatusLabel;
-    switch (d->stateMachine.readinessStatus()) {
-    case readinessBatteryLow:
-        readiness->setText(tr("Battery Low. Please charge your detector then retry."));
-        readiness->show();
+    if (showReadiness(ui->restorePageReadinessStatusLabel, d->stateMachine.readinessStatus())) {
         ui->restorePageGoButtonLabel->hide();
-        break;
-    case readinessCheckFailed:
-        readiness->setText(tr("Battery Status Check Failed. Restart the detector then retry."));
-        readiness->show();
-        ui->restorePageGoButtonLabel->hide();
-        break;
-    default:
-        readiness->hide();
-        ui->restorePageGoButtonLabel->show();
-        ui->restorePageGoButtonLabel->setText(goText);
-        break;
+        return;
     }
+    ui->restorePageGoButtonLabel->show();
+    ui->restorePageGoButtonLabel->setText(goText);
 }
 
 void MainWindow::selectRestoreVersion() {

@@ -14,6 +14,7 @@ class Ui_MainWindow;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
+class QLabel;
 
 namespace kelo {
 
@@ -72,6 +73,9 @@ private:
     void retranslate();
 
     // update views
+    const ISystemIdentity* currentIdentity() const;
+    void showCurrentVersion(QLabel* label, const ComponentVersionMap& current, bool visible);
+    bool showReadiness(QLabel* label, int readinessStatus);
     void showIdentifiedPage(const QString& detectorName);
     void showUpToDatePage(bool entering);
     void showUpdatesAvailable(bool entering);

@@ -88,10 +88,16 @@ FakeIdentity detector(const QString& serial, Version controlPod, Version talvik)
 
 }  // namespace
 
+// fontconfig keeps the patterns of the application fonts until its own
+// clean-up, which Qt does not run; the sanitizer build's leak checker ignores them
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    application.installEventFilter(&kelo::CustomEventDispatcher::instance());
+    // kept to the end of the process, as in the widget tests: Qt's offscreen
+    // platform never deletes its screen
+    static QApplication* const application = new QApplication(argc, argv);
+    application->installEventFilter(&kelo::CustomEventDispatcher::instance());
     QApplication::setApplicationName(QStringLiteral("Quorvel Update Utility"));
     QApplication::setApplicationVersion(QStringLiteral("3.49.0"));
     if (argc != 2) {
