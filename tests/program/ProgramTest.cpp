@@ -119,6 +119,9 @@ public:
         EXPECT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
         QFile settings(settingsFile());
         EXPECT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(testKeySettings()) > 0);
+        QFile suppressions(leakSuppressionsFile());
+        EXPECT_TRUE(suppressions.open(QIODevice::WriteOnly) &&
+                    suppressions.write("leak:libqoffscreen.so\nleak:libfontconfig.so\n") > 0);
     }
 
     QString path(const QString& relative) const { return root_.filePath(relative); }
@@ -130,6 +133,11 @@ public:
     // the settings file beside its organisation folder.
     QString dataFolder() const { return path(QStringLiteral("data/Quorvel/Quorvel Update Utility")); }
     QString settingsFile() const { return path(QStringLiteral("data/Quorvel/\"quorvel-update-utility\".ini")); }
+    // For the sanitizer build's leak checker: Qt 5.15's offscreen platform
+    // never deletes its screen, and fontconfig keeps its patterns until a
+    // clean-up Qt does not run. Full stacks let the checker see that those
+    // allocations come from there.
+    QString leakSuppressionsFile() const { return path(QStringLiteral("leak-suppressions.txt")); }
     QString manifestFile() const { return dataFolder() + QStringLiteral("/catalog/firmware_file_catalog.json"); }
 
     QProcessEnvironment environment() const {
@@ -143,6 +151,11 @@ public:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") +
+                               QStringLiteral("fast_unwind_on_malloc=0"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + leakSuppressionsFile());
         return environment;
     }
 

@@ -55,7 +55,8 @@ TEST(LogLineTest, LinesCarryTheLocationTheTypeLetterAndLatin1Text) {
         {"critical", QtCriticalMsg, none, QStringLiteral("x"), "   Loc: [:0] C - x\n"},
         {"fatal", QtFatalMsg, none, QStringLiteral("x"), "   Loc: [:0] F - x\n"},
         {"info", QtInfoMsg, none, QStringLiteral("x"), "   Loc: [:0] I - x\n"},
-        {"a type without a letter", QtMsgType(17), none, QStringLiteral("x"), "   Loc: [:0]  - x\n"},
+        // 5 has no name but lies in the enumeration's range (0 to 7)
+        {"a type without a letter", QtMsgType(5), none, QStringLiteral("x"), "   Loc: [:0]  - x\n"},
         {"the reader's own location", QtWarningMsg, reader, QStringLiteral("bad"),
          "   Loc: [ZpkFile.cpp:120] W - bad\n"},
         {"outside Latin-1", QtInfoMsg, none, QString::fromUtf8("日本語 é"), "   Loc: [:0] I - ??? \xE9\n"},
