@@ -2,27 +2,34 @@
 
 #include <cstring>
 
+#include "kelo/device/LiveSnapshot.h"
 #include "vesk/zephon/FrameType.h"
 
 namespace kelo {
 
+std::shared_ptr<QuorvelDeviceZephonConnection> QuorvelDeviceZephonConnection::open(
+    std::shared_ptr<ConnectionMechanism> mechanism) {
+    auto connection = std::make_shared<QuorvelDeviceZephonConnection>(Key{}, std::move(mechanism));
+    connection->mechanism_->connections.push_back(connection);
+    return connection;
+}
+
 QuorvelDeviceZephonConnection::QuorvelDeviceZephonConnection(
-    std::shared_ptr<ConnectionMechanism> mechanism)
+    Key, std::shared_ptr<ConnectionMechanism> mechanism)
     : mechanism_(std::move(mechanism)) {}
 
 void QuorvelDeviceZephonConnection::process() { process(nullptr); }
 
 void QuorvelDeviceZephonConnection::process(FrameHandler* handler) {
-    // One pump per mechanism at a time: a pump started from a callback of
-    // this one (on this connection or another on the same device) would
-    // re-enter the codec while it is delivering a frame.
-    if (mechanism_->pumping) {
+    // A pump of this connection started from one of its own callbacks returns
+    // at once; one of another connection to the same device runs in full.
+    if (processing_) {
         return;
     }
     // A callback may drop the last reference to this connection.
     const std::shared_ptr<ZephonConnection> self = shared_from_this();
     const std::shared_ptr<ConnectionMechanism> mechanism = mechanism_;
-    ReentryGuard guard(mechanism->pumping);
+    ReentryGuard guard(processing_);
     handler_ = handler;
 
     bool readIdle = false;
@@ -30,12 +37,14 @@ void QuorvelDeviceZephonConnection::process(FrameHandler* handler) {
     for (int pass = 0; pass < MAXIMUM_PASSES && !(readIdle && writeIdle); ++pass) {
         mechanism->endpoint->read(*this, receive_);
         if (receive_.size() > 0) {
-            mechanism->codec->decode(*this, receive_, mechanism->scratch, *this);
-            receive_.clear();
+            decodeReceived();
         } else {
             readIdle = true;
         }
+        handOutReceivedFrames();
 
+        // Writes block in hidapi (see UsbHidEndpoint::write): a stalled
+        // device stalls this pass, and with it the caller.
         if (mechanism->transmit.size() > 0) {
             mechanism->endpoint->write(*this, mechanism->transmit);
             continue;
@@ -57,6 +66,47 @@ void QuorvelDeviceZephonConnection::process(FrameHandler* handler) {
     handler_ = nullptr;
 }
 
+void QuorvelDeviceZephonConnection::decodeReceived() {
+    // The codec only queues frames and calls nothing else, so it cannot be
+    // re-entered from here; the guard keeps it that way. Were it ever busy,
+    // the bytes would stay for the next pass rather than be lost.
+    if (mechanism_->decoding) {
+        return;
+    }
+    ReentryGuard guard(mechanism_->decoding);
+    mechanism_->codec->decode(*this, receive_, mechanism_->scratch, *this);
+    receive_.clear();
+}
+
+void QuorvelDeviceZephonConnection::handOutReceivedFrames() {
+    const std::shared_ptr<ConnectionMechanism> mechanism = mechanism_;
+    while (!mechanism->received.empty()) {
+        // Taken off the queue before anything runs: a pump nested in one of
+        // the callbacks goes on with the next frame.
+        const std::pair<std::uint8_t, QByteArray> frame = std::move(mechanism->received.front());
+        mechanism->received.pop_front();
+
+        // callbacks may open or release connections to the device
+        for (const auto& entry : liveSnapshot(mechanism->connections)) {
+            if (const std::shared_ptr<QuorvelDeviceZephonConnection> connection = entry.lock()) {
+                connection->takeFrame(frame.first, frame.second);
+            }
+        }
+    }
+}
+
+void QuorvelDeviceZephonConnection::takeFrame(std::uint8_t frameType, const QByteArray& payload) {
+    // Only control frames carry control messages; tunnel frames are for the
+    // tunnels on top of this connection.
+    if (frameType == static_cast<std::uint8_t>(vesk::zephon::FrameType::CONTROL)) {
+        dispatchControlMessage(payload);
+    }
+    handFrameToListeners(frameType, payload);
+    if (handler_ != nullptr) {
+        handler_->handleFrame(frameType, payload);
+    }
+}
+
 void QuorvelDeviceZephonConnection::send(std::uint8_t frameType, const QByteArray& payload) {
     sendQueue_.emplace_back(frameType, payload);
 }
@@ -69,15 +119,8 @@ void QuorvelDeviceZephonConnection::frameReceived(vesk::zephon::Notifier&, std::
                                                   const std::uint8_t* payload,
                                                   std::int32_t length) {
     // A copy: the codec's scratch bytes must not be what the callbacks see.
-    const QByteArray frame(reinterpret_cast<const char*>(payload), length);
-    // Only control frames carry control messages; tunnel frames are for the
-    // handler (the tunnel on top of this connection).
-    if (frameType == static_cast<std::uint8_t>(vesk::zephon::FrameType::CONTROL)) {
-        dispatchControlMessage(frame);
-    }
-    if (handler_ != nullptr) {
-        handler_->handleFrame(frameType, frame);
-    }
+    mechanism_->received.emplace_back(
+        frameType, QByteArray(reinterpret_cast<const char*>(payload), length));
 }
 
 bool QuorvelDeviceZephonConnection::nextOutgoingFrame(vesk::zephon::Notifier& notifier,

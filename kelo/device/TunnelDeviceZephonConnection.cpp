@@ -30,7 +30,7 @@ void TunnelDeviceZephonConnection::process(FrameHandler* handler) {
     const std::shared_ptr<ZephonConnection> self = shared_from_this();
     ReentryGuard guard(processing_);
     handler_ = handler;
-    parent_->process(this);
+    parent_->process();
     sendQueuedControlMessages();
     handler_ = nullptr;
 }
@@ -81,6 +81,7 @@ void TunnelDeviceZephonConnection::handleFrame(std::uint8_t frameType, const QBy
     if (innerType == CONTROL) {
         dispatchControlMessage(inner);
     }
+    handFrameToListeners(innerType, inner);
     if (handler_ != nullptr) {
         handler_->handleFrame(innerType, inner);
     }

@@ -13,7 +13,10 @@
 //
 // Only frames for this channel that came from the other side (bit 4 clear)
 // are taken; control messages (inner type 0xFF) go to the tunnel's control
-// centres, and every inner frame to the handler given to process().
+// centres, and every inner frame to the tunnel's own frame listeners and,
+// during process(handler), to that handler. The tunnel listens to its parent
+// for its whole life, so it gets its frames whichever connection to the
+// device read them.
 
 #include <cstdint>
 #include <memory>
@@ -35,9 +38,8 @@ public:
     TunnelDeviceZephonConnection(std::uint8_t facet, std::uint8_t channel,
                                  std::shared_ptr<ZephonConnection> parent);
 
-    // Pumps the parent with this tunnel as its frame handler, then hands the
-    // control centres' queued messages to the parent; they reach the device
-    // during the next process().
+    // Pumps the parent, then hands the control centres' queued messages to
+    // the parent; they reach the device during the next process().
     void process() override;
     void process(FrameHandler* handler) override;
     void send(std::uint8_t frameType, const QByteArray& payload) override;

@@ -98,10 +98,18 @@ private:
 
     void send(const ExchangeCallbacks& callbacks) {
         if (!running_) return;
-        // A request that is not built, or that cannot be written, is not sent;
-        // the timer runs all the same and the next attempt asks again.
+        // A request that is not built is not sent; the timer runs all the
+        // same and the next attempt asks again.
         const std::unique_ptr<Cmd> request = callbacks.makeRequest();
-        if (request) controlCentre_->send(request, 1);
+        if (request && !controlCentre_->send(request, 1)) {
+            // One that cannot be written never will be: no attempt could
+            // succeed, so the exchange fails at the next turn of the event
+            // loop (never inside start) instead of timing out.
+            qDebug().noquote() << QStringLiteral("Cannot write request for %1").arg(QLatin1String(displayName()));
+            unwritable_ = true;
+            timer_.start(0);
+            return;
+        }
         const std::int64_t timeout = attempts_ != 0 ? resendTimeout_ : firstTimeout_;
         timer_.start(TimeBase::ms(clampToInt(timeout)));
     }
@@ -133,6 +141,11 @@ private:
     }
 
     void timedOut(const ExchangeCallbacks& callbacks) {
+        if (unwritable_) {
+            finish();
+            callbacks.onFailure(ZEPHON_ERROR);
+            return;
+        }
         qDebug() << "Timed out waiting for reseponse to " << displayName();
         ++attempts_;
         if (attempts_ < attemptLimit()) {
@@ -151,6 +164,7 @@ private:
         QObject::disconnect(&timer_, &QTimer::timeout, nullptr, nullptr);
         running_ = false;
         attempts_ = 0;
+        unwritable_ = false;
     }
 
     // The number of sends an exchange may make. A limit below 1 still sends
@@ -163,6 +177,7 @@ private:
 
     bool running_ = false;
     std::uint32_t attempts_ = 0;  // time-outs of the running exchange
+    bool unwritable_ = false;     // the running exchange's request cannot be written
     QTimer timer_;
     std::function<void(FailureReason)> storedOnFailure_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;

@@ -14,7 +14,8 @@ public:
     enum FailureReason {
         ABORTED = 0,       // abort() was called while the exchange ran
         BUSY = 1,          // start() was called while another exchange ran
-        ZEPHON_ERROR = 2,  // the device answered with an error other than UNAUTHORISED
+        ZEPHON_ERROR = 2,  // the device answered with an error other than UNAUTHORISED,
+                           // or the request cannot be written
         TIMEOUT = 3,       // no answer after the last permitted send
         UNAUTHORISED = 4,  // the device answered with the error UNAUTHORISED
     };

@@ -4,6 +4,7 @@
 
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/device/ConnectionMechanismFactory.h"
+#include "kelo/device/LiveSnapshot.h"
 #include "kelo/device/QuorvelDeviceZephonConnection.h"
 #include "kelo/device/TunnelDeviceZephonConnection.h"
 #include "kelo/device/TunnelLocation.h"
@@ -30,6 +31,7 @@ std::shared_ptr<ZephonConnection> ZephonConnection::create(const QString& locati
         const std::uint8_t channel = channelOf(tunnel.tunnelPort);
         auto connection =
             std::make_shared<TunnelDeviceZephonConnection>(tunnel.facet, channel, parent);
+        parent->addFrameListener(connection);
         // The device sets the channel up from these two frames, 'B' before
         // 'D'; they leave with the parent's next pumps, before any tunnel data.
         const auto setup = [](char letter, std::uint8_t first, std::uint8_t second) {
@@ -50,7 +52,7 @@ std::shared_ptr<ZephonConnection> ZephonConnection::create(const QString& locati
     for (const auto& factory : factories) {
         std::shared_ptr<ConnectionMechanism> mechanism = factory->create(location);
         if (mechanism) {
-            return std::make_shared<QuorvelDeviceZephonConnection>(std::move(mechanism));
+            return QuorvelDeviceZephonConnection::open(std::move(mechanism));
         }
     }
     return {};
@@ -72,13 +74,21 @@ void ZephonConnection::removeControlCentre(
     }
 }
 
+void ZephonConnection::addFrameListener(const std::weak_ptr<FrameHandler>& listener) {
+    frameListeners_.push_back(listener);
+}
+
+void ZephonConnection::handFrameToListeners(std::uint8_t frameType, const QByteArray& payload) {
+    for (const auto& entry : liveSnapshot(frameListeners_)) {
+        // held for the call: a listener may release itself
+        if (const std::shared_ptr<FrameHandler> listener = entry.lock()) {
+            listener->handleFrame(frameType, payload);
+        }
+    }
+}
+
 std::vector<std::weak_ptr<vesk::zephon::ControlCentre>> ZephonConnection::controlCentreSnapshot() {
-    controlCentres_.erase(std::remove_if(controlCentres_.begin(), controlCentres_.end(),
-                                         [](const std::weak_ptr<vesk::zephon::ControlCentre>& entry) {
-                                             return entry.expired();
-                                         }),
-                          controlCentres_.end());
-    return controlCentres_;
+    return liveSnapshot(controlCentres_);
 }
 
 bool ZephonConnection::isAttached(const vesk::zephon::ControlCentre* controlCentre) const {

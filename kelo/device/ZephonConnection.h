@@ -15,13 +15,23 @@ namespace kelo {
 // A connection to a device, or to a component behind a device, named by a
 // location string. Users attach control centres (the connection keeps only
 // weak references) and call process() from a timer or a polling loop; bytes
-// move only during process(), and nothing in a connection blocks.
+// move only during process() of some connection to the device. Reads never
+// wait, but writes go through hid_write, which blocks until the report has
+// been handed over: a device that stops taking reports stalls the process()
+// that writes to it, and with it the caller.
+//
+// Several connections to one device (direct ones, and tunnels through them)
+// see the same frames: whichever connection's pump reads a frame, every live
+// connection to the device gets it, in the order received, as every open
+// handle gets an input report from the operating system.
 //
 // process() is safe against what the callbacks it runs do: the connection
 // stays alive until process() returns even if a callback drops the last
 // reference, control centres attached or detached by a callback do not
 // disturb the walk in progress, and a process() of the same connection
-// started from inside one returns at once.
+// started from inside one returns at once. A process() of another connection
+// to the same device started from inside one runs in full, so a wait nested
+// in a callback makes progress.
 class ZephonConnection : public std::enable_shared_from_this<ZephonConnection> {
 public:
     // The connection for a location: a tunnel through a parent connection for
@@ -45,6 +55,10 @@ public:
     void addControlCentre(const std::weak_ptr<vesk::zephon::ControlCentre>& controlCentre);
     // Removes the first entry of this control centre, if any.
     void removeControlCentre(const std::shared_ptr<vesk::zephon::ControlCentre>& controlCentre);
+    // Hands every frame this connection receives from now on to the listener
+    // too, while it lives: this is how a tunnel on top of this connection gets
+    // its frames, whichever connection to the device read them.
+    void addFrameListener(const std::weak_ptr<FrameHandler>& listener);
 
 protected:
     ZephonConnection() = default;
@@ -55,10 +69,15 @@ protected:
     // Hands one control message to every control centre of the snapshot that
     // is still alive and still attached when its turn comes.
     void dispatchControlMessage(const QByteArray& message);
+    // Hands one frame to every frame listener that is still alive when its
+    // turn comes, in order of attachment.
+    void handFrameToListeners(std::uint8_t frameType, const QByteArray& payload);
 
     std::vector<std::weak_ptr<vesk::zephon::ControlCentre>> controlCentres_;
 
 private:
+    std::vector<std::weak_ptr<FrameHandler>> frameListeners_;
+
     bool isAttached(const vesk::zephon::ControlCentre* controlCentre) const;
 };
 

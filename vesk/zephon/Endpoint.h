@@ -5,7 +5,9 @@ namespace vesk::zephon {
 class Buffer;
 class Notifier;
 
-// A byte transport. Neither operation waits for the device.
+// A byte transport. A read never waits for the device; a write may: hidapi's
+// hid_write blocks on every backend until the report has been handed over (or the backend gives up), so
+// a device that stops taking reports stalls the caller of write.
 class Endpoint {
 public:
     virtual ~Endpoint() = default;

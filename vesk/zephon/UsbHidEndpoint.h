@@ -9,6 +9,7 @@
 //   +-----------+----------------------------------------------+
 //
 // Input: non-blocking reads of up to REPORT_SIZE bytes, appended as they come.
+// Output: hid_write blocks until the report has been handed over (or the backend gives up).
 //
 // While the device is closed (it failed to open, or a read or write failed)
 // every call counts towards the reopen interval; once the count passes it,
@@ -80,6 +81,9 @@ public:
         outputReport_.fill(0);
         outputReport_[0] = REPORT_ID;
         std::memcpy(outputReport_.data() + 1, transmit.data(), count);
+        // hid_write blocks, whatever the non-blocking setting (which only
+        // affects reads), until the report has been handed over: a device that
+        // stops taking reports stalls the caller here.
         const int result = hid_write(device_, outputReport_.data(), outputReport_.size());
         if (result < 0) {
             notifier.notifyError(NotifySource::ENDPOINT, NotifyError::DEVICE_IO_FAILED);

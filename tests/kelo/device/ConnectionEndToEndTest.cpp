@@ -22,19 +22,8 @@ using Fate = test::SimLogEntry::Fate;
 using Reason = ZephonCommandExchangeBase::FailureReason;
 namespace simcommand = test::simcommand;
 
-class ConnectionEndToEndTest : public ::testing::Test {
-protected:
-    ConnectionEndToEndTest() { test::registerHidMechanismFactory(); }
-
-    std::shared_ptr<SimulatedDetector> plugIn(const std::string& path = "/dev/hidraw0",
-                                              std::uint16_t productId = 0x10A7,
-                                              test::PodMode mode = test::PodMode::APPLICATION) {
-        return SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, productId, path, mode);
-    }
-
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;  // the exchanges' progress lines
-};
+// log_ takes the exchanges' progress lines
+using ConnectionEndToEndTest = test::DetectorOnBusTest;
 
 TEST_F(ConnectionEndToEndTest, DirectExchangeIsAnswered) {
     auto detector = plugIn();
@@ -170,13 +159,13 @@ TEST_F(ConnectionEndToEndTest, ConnectionsToOneLocationShareOneOpenDevice) {
 }
 
 TEST_F(ConnectionEndToEndTest, LocatorListsExactlyTheDevicesOfItsProductId) {
-    auto a = plugIn("/dev/hidraw1", 0x10A7);
-    auto b = plugIn("/dev/hidraw2", 0x10A8);
-    auto c = plugIn("/dev/hidraw3", 0x10A7);
-    bus_->addDevice(0x1234, 0x10A7, "/dev/hidraw4");  // someone else's device
+    auto a = plugIn("/dev/hidraw1");
+    auto b = plugIn("/dev/hidraw2", test::PodMode::APPLICATION, test::OTHER_DETECTOR_PRODUCT_ID);
+    auto c = plugIn("/dev/hidraw3");
+    bus_->addDevice(0x1234, test::DETECTOR_PRODUCT_ID, "/dev/hidraw4");  // someone else's device
 
-    HidDetectorLocator first(MAKER_USB_VENDOR_ID, 0x10A7);
-    HidDetectorLocator second(MAKER_USB_VENDOR_ID, 0x10A8);
+    HidDetectorLocator first(MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID);
+    HidDetectorLocator second(MAKER_USB_VENDOR_ID, test::OTHER_DETECTOR_PRODUCT_ID);
     EXPECT_EQ(first.locate(), (QStringList{"HID::0xf1d0::0x10a7::/dev/hidraw1",
                                            "HID::0xf1d0::0x10a7::/dev/hidraw3"}));
     EXPECT_EQ(second.locate(), QStringList{"HID::0xf1d0::0x10a8::/dev/hidraw2"});
@@ -185,12 +174,12 @@ TEST_F(ConnectionEndToEndTest, LocatorListsExactlyTheDevicesOfItsProductId) {
 
 TEST_F(ConnectionEndToEndTest, TwoDetectorsOnOneBusAnswerEachForItself) {
     auto a = plugIn("/dev/hidraw1");
-    auto b = plugIn("/dev/hidraw2", 0x10A8);
+    auto b = plugIn("/dev/hidraw2", test::PodMode::APPLICATION, test::OTHER_DETECTOR_PRODUCT_ID);
     a->setPodSerialNumber({'A'});
     b->setPodSerialNumber({'B'});
 
     for (const auto& [detector, productId, letter] :
-         {std::tuple{a, std::uint16_t{0x10A7}, 'A'}, std::tuple{b, std::uint16_t{0x10A8}, 'B'}}) {
+         {std::tuple{a, test::DETECTOR_PRODUCT_ID, 'A'}, std::tuple{b, test::OTHER_DETECTOR_PRODUCT_ID, 'B'}}) {
         auto connection = ZephonConnection::create(test::hidLocationOf(*detector, productId));
         ASSERT_TRUE(connection);
         SerialNumberProbe probe(*connection, 3, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
@@ -228,7 +217,7 @@ TEST_F(ConnectionEndToEndTest, ResetPodComesBackAsItsBootloader) {
         connection.reset();
         EXPECT_FALSE(detector->present());
 
-        HidDetectorLocator locator(MAKER_USB_VENDOR_ID, 0x10A7);
+        HidDetectorLocator locator(MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID);
         EXPECT_TRUE(locator.locate().isEmpty());
         EXPECT_TRUE(locator.locate().isEmpty());
         const QStringList found = locator.locate();

@@ -11,8 +11,12 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "fixtures/FakeHidapi.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/SimulatedDetector.h"
+#include "fixtures/TestKeys.h"
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/device/CodecFactories.h"
 #include "kelo/device/ConnectionMechanismFactory.h"
@@ -39,7 +43,13 @@ inline void registerHidMechanismFactory() {
     (void)registered;
 }
 
-inline QString hidLocationOf(const SimulatedDetector& detector, std::uint16_t productId = 0x10A7) {
+// The product ids the simulated detectors go on the bus with: the first
+// supported one unless a test needs a second.
+constexpr std::uint16_t DETECTOR_PRODUCT_ID = DETECTOR_USB_PRODUCT_IDS[0];
+constexpr std::uint16_t OTHER_DETECTOR_PRODUCT_ID = DETECTOR_USB_PRODUCT_IDS[1];
+
+inline QString hidLocationOf(const SimulatedDetector& detector,
+                             std::uint16_t productId = DETECTOR_PRODUCT_ID) {
     return makeHidLocation(MAKER_USB_VENDOR_ID, productId, QString::fromStdString(detector.path()));
 }
 
@@ -112,5 +122,25 @@ inline std::optional<std::uint16_t> askProductType(ZephonConnection& connection,
     if (!probe.response) return std::nullopt;
     return productTypeOf(probe);
 }
+
+// The base of the tests that reach simulated detectors through the program's
+// own connections: a fresh fake bus, the test key set and the HID mechanism
+// factory are in place before the test plugs in its first detector.
+class DetectorOnBusTest : public ::testing::Test {
+protected:
+    DetectorOnBusTest() { registerHidMechanismFactory(); }
+
+    // A detector with the maker's vendor id, in its application unless told
+    // otherwise.
+    std::shared_ptr<SimulatedDetector> plugIn(const std::string& path = "/dev/hidraw0",
+                                              PodMode mode = PodMode::APPLICATION,
+                                              std::uint16_t productId = DETECTOR_PRODUCT_ID) {
+        return SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, productId, path, mode);
+    }
+
+    TestKeys keys_;
+    ScopedFakeHidBus bus_;
+    LogCapture log_;
+};
 
 }  // namespace kelo::test

@@ -3,6 +3,8 @@
 
 #include "fixtures/SimulatedDetector.h"
 
+#include "kelo/device/UsbIds.h"
+
 #include <hidapi/hidapi.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +63,8 @@ TEST(SimulatedFrameCodecTest, RoundTripsLongPayloadsAndFullBlocks) {
 class SimulatedDetectorTest : public ::testing::Test {
 protected:
     SimulatedDetectorTest() {
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), 0xF1D0, 0x10A7, "/dev/hidraw0");
+        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, DETECTOR_USB_PRODUCT_IDS[0],
+                                              "/dev/hidraw0");
         handle_ = hid_open_path("/dev/hidraw0");
         hid_set_nonblocking(handle_, 1);
     }
@@ -101,6 +104,27 @@ TEST_F(SimulatedDetectorTest, DelayIsCountedInHostReads) {
     EXPECT_TRUE(read().empty());
     EXPECT_TRUE(read().empty());
     EXPECT_FALSE(read().empty());
+}
+
+TEST_F(SimulatedDetectorTest, DelayedAnswersOfOneCommandAreOvertakenByOthers) {
+    detector_->delayReplies(SimPart::POD, simcommand::PRODUCT_TYPE, 3, 1);
+    write(simcodec::encodeFrame(0xFF, {0x02, 0x00, 0x14}));  // GET product type
+    write(simcodec::encodeFrame(0xFF, {0x02, 0x00, 0x03}));  // GET software version
+    // the low byte of the answer's command id; 0 for no answer
+    const auto commandOf = [](const SimBytes& report) {
+        const auto end = std::find(report.begin(), report.end(), 0);
+        const std::optional<SimBytes> content = simcodec::unstuff(SimBytes(report.begin(), end));
+        SimFrame frame;
+        if (!content || simcodec::parseContent(*content, frame) != simcodec::ContentError::NONE) return 0;
+        return frame.payload.size() > 2 ? int{frame.payload[2]} : 0;
+    };
+    EXPECT_EQ(commandOf(read()), 0x03);
+    EXPECT_TRUE(read().empty());
+    EXPECT_TRUE(read().empty());
+    EXPECT_EQ(commandOf(read()), 0x14);
+    // the delay was for one answer only
+    write(simcodec::encodeFrame(0xFF, {0x02, 0x00, 0x14}));
+    EXPECT_EQ(commandOf(read()), 0x14);
 }
 
 TEST_F(SimulatedDetectorTest, UnknownCommandAndWrongKindGetErrors) {

@@ -297,35 +297,44 @@ TEST_F(ZephonCommandExchangeTest, RequestFromTheOtherSideIsNoAnswer) {
     EXPECT_EQ(peer.count(PRODUCT_TYPE), 2);
 }
 
-TEST_F(ZephonCommandExchangeTest, RequestThatIsNotBuiltOrCannotBeWrittenIsNotSent) {
+TEST_F(ZephonCommandExchangeTest, RequestThatIsNotBuiltIsAskedForAtEveryAttempt) {
     int built = 0;
     FilePutExchange exchange(centre, 3, SHORT, SHORT);
     std::vector<Reason> failures;
-    struct Case {
-        const char* name;
-        std::function<std::unique_ptr<FilePut>()> makeRequest;
-    } cases[] = {
-        {"no request", [&]() -> std::unique_ptr<FilePut> {
-             ++built;
-             return nullptr;
-         }},
-        {"a chunk too long for its length field", [&] {
-             ++built;
-             auto put = std::make_unique<FilePut>(Mode::SET);
-             put->data.assign(65536, 0);
-             return put;
-         }},
-    };
-    for (const auto& c : cases) {
-        built = 0;
-        failures.clear();
-        exchange.start({c.makeRequest, [](const FilePut&) {}, [&](Reason reason) { failures.push_back(reason); }});
-        EXPECT_EQ(centre->queued(1), 0u) << c.name;
-        ASSERT_TRUE(peer.runUntil([&] { return !failures.empty(); })) << c.name;
-        EXPECT_EQ(built, 3) << c.name;  // asked again at every attempt
-        EXPECT_EQ(failures, std::vector<Reason>{Reason::TIMEOUT}) << c.name;
-    }
+    exchange.start({[&]() -> std::unique_ptr<FilePut> {
+                        ++built;
+                        return nullptr;
+                    },
+                    [](const FilePut&) {}, [&](Reason reason) { failures.push_back(reason); }});
+    EXPECT_EQ(centre->queued(1), 0u);
+    ASSERT_TRUE(peer.runUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(failures, std::vector<Reason>{Reason::TIMEOUT});
     EXPECT_EQ(peer.count(FilePut::ID), 0);
+}
+
+// A request the control centre refuses to write would be refused at every
+// attempt: the exchange ends after the first with ZEPHON_ERROR, reported
+// from the event loop rather than inside start, and never times out.
+TEST_F(ZephonCommandExchangeTest, RequestThatCannotBeWrittenFailsAfterOneAttempt) {
+    int built = 0;
+    FilePutExchange exchange(centre, 3, LONG, LONG);
+    std::vector<Reason> failures;
+    exchange.start({[&] {
+                        ++built;
+                        auto put = std::make_unique<FilePut>(Mode::SET);
+                        put->data.assign(65536, 0);  // too long for its length field
+                        return put;
+                    },
+                    [](const FilePut&) {}, [&](Reason reason) { failures.push_back(reason); }});
+    EXPECT_TRUE(failures.empty());
+    ASSERT_TRUE(peer.runUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(failures, std::vector<Reason>{Reason::ZEPHON_ERROR});
+    EXPECT_FALSE(exchange.isRunning());
+    EXPECT_EQ(centre->queued(1), 0u);
+    EXPECT_EQ(peer.count(FilePut::ID), 0);
+    EXPECT_EQ(log.texts(), QStringList{"Cannot write request for File Put LPD"});
 }
 
 TEST_F(ZephonCommandExchangeTest, DestroyedWhileRunningReportsNothingAndLeavesNoHandler) {

@@ -6,6 +6,8 @@
 #include "fixtures/LogCapture.h"
 #include "kelo/device/QuorvelDeviceZephonConnection.h"
 #include "kelo/device/TunnelDeviceZephonConnection.h"
+#include "kelo/device/ZephonCommandExchange.h"
+#include "vesk/zephon/control/SerialNumberCommand.h"
 #include "vesk/zephon/control/SoftwareVersionCommand.h"
 
 namespace kelo {
@@ -18,6 +20,7 @@ using test::SimulatedDetector;
 using vesk::zephon::ControlCentre;
 using vesk::zephon::control::Mode;
 using vesk::zephon::control::ProductTypeCommand;
+using vesk::zephon::control::SerialNumberCommand;
 using vesk::zephon::control::SoftwareVersionCommand;
 namespace simcommand = test::simcommand;
 
@@ -31,13 +34,9 @@ struct RecordingHandler : FrameHandler {
     }
 };
 
-class ZephonConnectionTest : public ::testing::Test {
+class ZephonConnectionTest : public test::DetectorOnBusTest {
 protected:
-    ZephonConnectionTest() {
-        test::registerHidMechanismFactory();
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7,
-                                              "/dev/hidraw0");
-    }
+    ZephonConnectionTest() : detector_(plugIn()) {}
 
     std::shared_ptr<ZephonConnection> connect() {
         return ZephonConnection::create(test::hidLocationOf(*detector_));
@@ -51,8 +50,6 @@ protected:
         return centre;
     }
 
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
     std::shared_ptr<SimulatedDetector> detector_;
 };
 
@@ -81,7 +78,8 @@ TEST_F(ZephonConnectionTest, OnlyControlFramesReachTheControlCentres) {
 }
 
 // Two connections on one device share the codec; a frame whose first report
-// one connection read and whose second report the other read is whole.
+// one connection read and whose second report the other read is whole, and
+// reaches both: the asking connection's control centre as well as the other's.
 TEST_F(ZephonConnectionTest, FrameSplitBetweenTwoConnectionsOfOneDeviceIsDelivered) {
     // a reply long enough for two reports
     detector_->pod().setHandler(simcommand::SOFTWARE_VERSION, [](const test::SimRequest& request) {
@@ -91,14 +89,19 @@ TEST_F(ZephonConnectionTest, FrameSplitBetweenTwoConnectionsOfOneDeviceIsDeliver
     });
     auto first = connect();
     auto second = connect();
-    auto asking = std::make_shared<ControlCentre>();
+    std::vector<int> askingVersions;
+    std::vector<int> listeningVersions;
+    const auto recording = [](std::vector<int>& versions) {
+        auto centre = std::make_shared<ControlCentre>();
+        centre->setHandler<SoftwareVersionCommand>(
+            [&versions](std::unique_ptr<SoftwareVersionCommand>&& answer) {
+                versions.push_back(answer->major * 100 + answer->minor * 10 + answer->patch);
+            });
+        return centre;
+    };
+    auto asking = recording(askingVersions);
     first->addControlCentre(asking);
-    std::vector<int> versions;
-    auto listening = std::make_shared<ControlCentre>();
-    listening->setHandler<SoftwareVersionCommand>(
-        [&versions](std::unique_ptr<SoftwareVersionCommand>&& answer) {
-            versions.push_back(answer->major * 100 + answer->minor * 10 + answer->patch);
-        });
+    auto listening = recording(listeningVersions);
     second->addControlCentre(listening);
     asking->send(std::make_unique<SoftwareVersionCommand>(Mode::GET), 1);
 
@@ -107,7 +110,8 @@ TEST_F(ZephonConnectionTest, FrameSplitBetweenTwoConnectionsOfOneDeviceIsDeliver
     EXPECT_EQ(detector_->device().pendingInputReports(), 1u);
     second->process();
 
-    EXPECT_EQ(versions, std::vector<int>{314});
+    EXPECT_EQ(askingVersions, std::vector<int>{314});
+    EXPECT_EQ(listeningVersions, std::vector<int>{314});
 }
 
 // A frame that needs more writes than one pump has passes is finished by the
@@ -319,6 +323,163 @@ TEST_F(ZephonConnectionTest, TunnelOverAnUnservedParentIsEmptyAndSendsNothing) {
     EXPECT_FALSE(ZephonConnection::create("TNLV3::1::OUT::0::nothing"));
     EXPECT_EQ(bus_->callCount("hid_open_path"), 0);
     EXPECT_TRUE(detector_->log().empty());
+}
+
+// --- several connections on one device ---
+
+// A real device answers a little after the next read, so with several
+// connections pumped in turn an answer is usually read by another
+// connection's pump than the one that asked.
+constexpr int REPLY_DELAY_READS = 3;
+// Far more pumps than any exchange here needs; only bounds a broken test.
+constexpr int MAXIMUM_ROUNDS = 200;
+
+// Pumps the connections in the given order, one process() each per round,
+// until done() holds or the rounds run out.
+bool pumpInTurn(const std::vector<ZephonConnection*>& order, const std::function<bool()>& done) {
+    for (int round = 0; round < MAXIMUM_ROUNDS && !done(); ++round) {
+        for (ZephonConnection* connection : order) connection->process();
+    }
+    return done();
+}
+
+// A product-type RESPONSE announcing 152 whose first further field numbers it.
+SimBytes productTypeAnswer(std::uint8_t number) {
+    SimBytes answer = productType152;
+    answer[6] = number;
+    return answer;
+}
+
+int timeOutLines(const test::LogCapture& log) {
+    int found = 0;
+    for (const QString& text : log.texts()) {
+        found += text.startsWith(QStringLiteral("Timed out waiting for reseponse to "));
+    }
+    return found;
+}
+
+TEST_F(ZephonConnectionTest, TwoConnectionsPumpedInTurnEachGetTheirOwnAnswer) {
+    struct Case {
+        const char* name;
+        bool firstStartsFirst;
+        bool firstPumpsFirst;
+    };
+    const Case cases[] = {
+        {"first starts, first pumps", true, true},
+        {"first starts, second pumps", true, false},
+        {"second starts, first pumps", false, true},
+        {"second starts, second pumps", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detector_->clearLog();
+        log_.clear();
+        detector_->setReplyDelay(REPLY_DELAY_READS);
+        auto first = connect();
+        auto second = connect();
+        test::ProductTypeProbe typeProbe(*first, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+        test::SerialNumberProbe serialProbe(*second, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+        if (c.firstStartsFirst) {
+            typeProbe.start();
+            serialProbe.start();
+        } else {
+            serialProbe.start();
+            typeProbe.start();
+        }
+
+        const std::vector<ZephonConnection*> order =
+            c.firstPumpsFirst ? std::vector<ZephonConnection*>{first.get(), second.get()}
+                              : std::vector<ZephonConnection*>{second.get(), first.get()};
+        ASSERT_TRUE(pumpInTurn(order, [&] { return typeProbe.done() && serialProbe.done(); }));
+
+        EXPECT_EQ(test::productTypeOf(typeProbe), 152);
+        ASSERT_TRUE(serialProbe.response);
+        EXPECT_EQ(serialProbe.response->serialNumber,
+                  detector_->pod().identity.serialNumber);
+        EXPECT_FALSE(typeProbe.failure);
+        EXPECT_FALSE(serialProbe.failure);
+        EXPECT_EQ(detector_->requestCount(SimPart::POD, simcommand::PRODUCT_TYPE), 1);
+        EXPECT_EQ(detector_->requestCount(SimPart::POD, simcommand::SERIAL_NUMBER), 1);
+        EXPECT_EQ(timeOutLines(log_), 0);
+    }
+}
+
+TEST_F(ZephonConnectionTest, TunnelAndItsDevicesConnectionPumpedInTurnEachGetTheirOwnAnswers) {
+    detector_->setReplyDelay(REPLY_DELAY_READS);
+    auto pod = connect();
+    auto talvik = ZephonConnection::create(test::talvikLocationOf(*detector_));
+    ASSERT_TRUE(pod && talvik);
+    constexpr int ROUNDS = 4;
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE(round);
+        // both ask the same command: only the frame type and channel tell the
+        // answers apart
+        test::ProductTypeProbe podProbe(*pod, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+        test::ProductTypeProbe talvikProbe(*talvik, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+        podProbe.start();
+        talvikProbe.start();
+        const std::vector<ZephonConnection*> order =
+            round % 2 == 0 ? std::vector<ZephonConnection*>{pod.get(), talvik.get()}
+                           : std::vector<ZephonConnection*>{talvik.get(), pod.get()};
+        ASSERT_TRUE(pumpInTurn(order, [&] { return podProbe.done() && talvikProbe.done(); }));
+        EXPECT_EQ(test::productTypeOf(podProbe), 152);
+        EXPECT_EQ(test::productTypeOf(talvikProbe), 161);
+    }
+    EXPECT_EQ(detector_->requestCount(SimPart::POD, simcommand::PRODUCT_TYPE), ROUNDS);
+    EXPECT_EQ(detector_->requestCount(SimPart::TALVIK, simcommand::PRODUCT_TYPE), ROUNDS);
+    EXPECT_EQ(detector_->replyCount(SimPart::POD, simcommand::PRODUCT_TYPE), ROUNDS);
+    EXPECT_EQ(detector_->replyCount(SimPart::TALVIK, simcommand::PRODUCT_TYPE), ROUNDS);
+    EXPECT_EQ(timeOutLines(log_), 0);
+}
+
+// An identification nested in a callback waits for its own connection to the
+// same device: that pump must make progress, and the frames the outer
+// connection receives later must still reach it, in order.
+TEST_F(ZephonConnectionTest, PumpOfAnotherConnectionNestedInADispatchMakesProgress) {
+    detector_->setReplyDelay(REPLY_DELAY_READS);
+    auto outer = connect();
+    auto inner = connect();
+    std::vector<std::string> events;
+    int depth = 0;  // inside the outer connection's first callback
+    bool innerPushedLater = false;
+
+    auto innerCentre = std::make_shared<ControlCentre>();
+    inner->addControlCentre(innerCentre);
+    ZephonCommandExchange<SerialNumberCommand> serial(
+        innerCentre, 1, test::LONG_TIMEOUT, test::LONG_TIMEOUT);
+
+    auto outerCentre = std::make_shared<ControlCentre>();
+    outerCentre->setHandler<ProductTypeCommand>([&](std::unique_ptr<ProductTypeCommand>&& answer) {
+        events.push_back("outer " + std::to_string(answer->reserved1));
+        if (events.size() != 1) return;
+        ++depth;
+        bool innerDone = false;
+        serial.start({[] { return std::make_unique<SerialNumberCommand>(Mode::GET); },
+                      [&](const SerialNumberCommand&) {
+                          events.push_back(depth > 0 ? "inner inside" : "inner outside");
+                          innerDone = true;
+                      },
+                      [&](ZephonCommandExchangeBase::FailureReason) { events.push_back("inner failed"); }});
+        for (int round = 0; round < MAXIMUM_ROUNDS && !innerDone; ++round) {
+            inner->process();
+            // once the device has the inner request, it sends two frames for
+            // the outer connection after its answer
+            if (!innerPushedLater &&
+                detector_->requestCount(SimPart::POD, simcommand::SERIAL_NUMBER) == 1) {
+                innerPushedLater = true;
+                detector_->pushFrame(0xFF, productTypeAnswer(2));
+                detector_->pushFrame(0xFF, productTypeAnswer(3));
+            }
+        }
+        --depth;
+    });
+    outer->addControlCentre(outerCentre);
+    detector_->pushFrame(0xFF, productTypeAnswer(1));
+
+    ASSERT_TRUE(pumpInTurn({outer.get()}, [&] { return events.size() >= 4; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"outer 1", "inner inside", "outer 2", "outer 3"}));
+    EXPECT_EQ(detector_->requestCount(SimPart::POD, simcommand::SERIAL_NUMBER), 1);
+    EXPECT_EQ(timeOutLines(log_), 0);
 }
 
 }  // namespace

@@ -6,11 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "IdentificationTestSupport.h"
-#include "ScopedPasswordGenerators.h"
-#include "fixtures/LogCapture.h"
+#include "DetectorEndToEndTest.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "kelo/device/DeviceTestSupport.h"
 #include "kelo/services/HcuBootloaderZephonApplicationInquirer.h"
 #include "kelo/services/StatusReportingZephonApplicationInquirer.h"
 #include "kelo/services/TalvikZephonApplicationInquirer.h"
@@ -23,17 +20,12 @@ using test::SimPart;
 using test::SimulatedDetector;
 using vesk::zephon::ProductTypeId;
 using CommandIds = std::vector<std::uint16_t>;
+using namespace test::simcommand;
 
-class ApplicationInquirerEndToEndTest : public ::testing::Test {
+class ApplicationInquirerEndToEndTest : public test::DetectorEndToEndTest {
 protected:
-    ApplicationInquirerEndToEndTest()
-        : generators_(test::familyPasswordGenerators()) {
-        test::registerHidMechanismFactory();
-    }
-
     std::shared_ptr<SimulatedDetector> plugIn(PodMode mode) {
-        auto detector = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw3", mode);
-        test::makeIdentifiable(*detector);
+        auto detector = plugInIdentifiable("/dev/hidraw3", mode);
         // the pod's check never completes
         detector->podApplication().identity.validityComplete = false;
         return detector;
@@ -65,11 +57,7 @@ protected:
         return details;
     }
 
-    test::TestKeys keys_;
-    test::ScopedPasswordGenerators generators_;
     test::ScopedTimeBase timeBase_{20};
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
     std::shared_ptr<vesk::zephon::ControlCentre> centre_ = std::make_shared<vesk::zephon::ControlCentre>();
     std::shared_ptr<ZephonConnection> connection_;
 };
@@ -89,7 +77,12 @@ TEST_F(ApplicationInquirerEndToEndTest, ApplicationPod) {
     EXPECT_FALSE(details->validityComplete);
     EXPECT_EQ(details->validFlags, 3u);
     EXPECT_EQ(details->validMask, 3u);
-    const CommandIds expected = {3, 35, 56, 17, 110, 82, 81, 80, 111, 111, 111, 111, 111};
+    const CommandIds expected = {SOFTWARE_VERSION, HARDWARE_VERSION, USER_VERIFICATION_CODE,
+                                 SERIAL_NUMBER, PRODUCT_MODEL, USER_LOGIN_STATUS,
+                                 USER_LOGIN_SESSION, USER_LOGIN,
+                                 UPGRADEABLE_COMPONENT_VALIDITY, UPGRADEABLE_COMPONENT_VALIDITY,
+                                 UPGRADEABLE_COMPONENT_VALIDITY, UPGRADEABLE_COMPONENT_VALIDITY,
+                                 UPGRADEABLE_COMPONENT_VALIDITY};
     EXPECT_EQ(requestsOf(*detector, SimPart::POD), expected);
 }
 
@@ -102,7 +95,9 @@ TEST_F(ApplicationInquirerEndToEndTest, BootloaderPod) {
     ASSERT_TRUE(details);
     EXPECT_EQ(toString(details->softwareVersion), "1.2.0");
     EXPECT_EQ(details->userVerificationCode.value(), 4711u);
-    const CommandIds expected = {20, 82, 81, 80, 3, 35, 56, 17};
+    const CommandIds expected = {PRODUCT_TYPE,     USER_LOGIN_STATUS, USER_LOGIN_SESSION,
+                                 USER_LOGIN,       SOFTWARE_VERSION,  HARDWARE_VERSION,
+                                 USER_VERIFICATION_CODE, SERIAL_NUMBER};
     EXPECT_EQ(requestsOf(*detector, SimPart::POD), expected);
 }
 
@@ -119,13 +114,15 @@ TEST_F(ApplicationInquirerEndToEndTest, TalvikThroughTheTunnel) {
     EXPECT_EQ(details->productModel, 2);
     EXPECT_TRUE(details->validityComplete);
     EXPECT_EQ(details->validFlags, 1u);
-    const CommandIds expected = {3, 35, 17, 110, 82, 81, 80, 111};
+    const CommandIds expected = {SOFTWARE_VERSION,   HARDWARE_VERSION, SERIAL_NUMBER,
+                                 PRODUCT_MODEL,      USER_LOGIN_STATUS, USER_LOGIN_SESSION,
+                                 USER_LOGIN,         UPGRADEABLE_COMPONENT_VALIDITY};
     EXPECT_EQ(requestsOf(*detector, SimPart::TALVIK), expected);
     EXPECT_TRUE(requestsOf(*detector, SimPart::POD).empty());
 
     // used again: the part is still logged in, so the status answer ends the login
     EXPECT_TRUE(inquire<TalvikApplicationDetails>(start));
-    EXPECT_EQ(detector->requestCount(SimPart::TALVIK, 80), 1);
+    EXPECT_EQ(detector->requestCount(SimPart::TALVIK, USER_LOGIN), 1);
 }
 
 }  // namespace

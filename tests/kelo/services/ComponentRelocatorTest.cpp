@@ -9,13 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "IdentificationTestSupport.h"
-#include "ScopedPasswordGenerators.h"
-#include "fixtures/LogCapture.h"
+#include "DetectorEndToEndTest.h"
 #include "fixtures/ScopedRegistry.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "fixtures/TestKeys.h"
-#include "kelo/device/DeviceTestSupport.h"
 #include "kelo/device/HidDetectorLocator.h"
 #include "kelo/services/DirectConnectionComponentRelocator.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
@@ -112,20 +108,14 @@ struct LocatedAt {
     test::ScopedRegistry<DetectorIdentifier> identifiers;
 };
 
-class ComponentRelocatorTest : public ::testing::Test {
+class ComponentRelocatorTest : public test::DetectorEndToEndTest {
 protected:
-    ComponentRelocatorTest()
-        : generators_(test::familyPasswordGenerators()) {
-        test::registerHidMechanismFactory();
-    }
-
     std::shared_ptr<SimulatedDetector> plugIn(const std::string& path, std::uint8_t serialLast) {
-        auto detector = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, path);
+        auto detector = plugInIdentifiable(path);
         std::array<std::uint8_t, 16> serial{};
         serial.fill(0x42);
         serial.back() = serialLast;
         detector->setPodSerialNumber(serial);
-        test::makeIdentifiable(*detector);
         return detector;
     }
 
@@ -134,18 +124,14 @@ protected:
         return SerialNumberGetter::serialNumberText(pod.identity.serialNumber);
     }
 
-    test::TestKeys keys_;
-    test::ScopedPasswordGenerators generators_;
     test::ScopedTimeBase timeBase_{50};
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
 };
 
 // The real locator and identifier: the detector as the installation meets it.
 class RelocationEndToEndTest : public ComponentRelocatorTest {
 protected:
     test::ScopedRegistry<DetectorLocator> locators_{
-        {QSharedPointer<DetectorLocator>(new HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7))}};
+        {QSharedPointer<DetectorLocator>(new HidDetectorLocator(MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID))}};
     test::ScopedRegistry<DetectorIdentifier> identifiers_{
         {QSharedPointer<DetectorIdentifier>(new Ostrel2DetectorIdentifier(std::nullopt))}};
 };

@@ -11,11 +11,8 @@
 
 #include <memory>
 
-#include "IdentificationTestSupport.h"
-#include "ScopedPasswordGenerators.h"
-#include "fixtures/LogCapture.h"
+#include "DetectorEndToEndTest.h"
 #include "fixtures/ScopedTimeBase.h"
-#include "kelo/device/DeviceTestSupport.h"
 #include "kelo/services/DetectorRecordFile.h"
 #include "kelo/services/HcuComponentIdentifier.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
@@ -31,17 +28,10 @@ using test::SimulatedDetector;
 using vesk::zephon::ProductTypeId;
 namespace simcommand = test::simcommand;
 
-class DetectorIdentifierEndToEndTest : public ::testing::Test {
+class DetectorIdentifierEndToEndTest : public test::DetectorEndToEndTest {
 protected:
-    DetectorIdentifierEndToEndTest()
-        : generators_(test::familyPasswordGenerators()) {
-        test::registerHidMechanismFactory();
-    }
-
     std::shared_ptr<SimulatedDetector> plugIn(PodMode mode) {
-        auto detector = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw5", mode);
-        test::makeIdentifiable(*detector);
-        return detector;
+        return plugInIdentifiable("/dev/hidraw5", mode);
     }
 
     std::unique_ptr<Ostrel2SystemIdentity> identify(const SimulatedDetector& detector) {
@@ -66,11 +56,7 @@ protected:
         return SerialNumberGetter::serialNumberText(bytes);
     }
 
-    test::TestKeys keys_;
-    test::ScopedPasswordGenerators generators_;
     test::ScopedTimeBase timeBase_{20};
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
     QTemporaryDir folder_;
 };
 

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ScopedPasswordGenerators.h"
-#include "fixtures/LogCapture.h"
-#include "fixtures/TestKeys.h"
-#include "kelo/device/DeviceTestSupport.h"
+#include "DetectorEndToEndTest.h"
 #include "kelo/device/HidDetectorLocator.h"
 #include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
-#include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 #include "kelo/services/ProductModelGetter.h"
 #include "kelo/services/SoftwareResetToBootloaderRequester.h"
 #include "kelo/services/StoreUserSettingsRecordCoordinator.h"
@@ -36,12 +32,10 @@ namespace simcommand = test::simcommand;
 constexpr int TICK_MS = 1;
 constexpr int REPLY_TIMEOUT_MS = 10000;
 
-class ServicesEndToEndTest : public ::testing::Test {
+class ServicesEndToEndTest : public test::DetectorEndToEndTest {
 protected:
-    ServicesEndToEndTest()
-        : generators_({QSharedPointer<ZephonPasswordGenerator>(new Ostrel2ZephonPasswordGenerator)}) {
-        test::registerHidMechanismFactory();
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw0");
+    ServicesEndToEndTest() {
+        detector_ = plugIn();
         connect();
     }
 
@@ -74,10 +68,6 @@ protected:
 
     int requests(std::uint16_t commandId) const { return detector_->requestCount(SimPart::POD, commandId); }
 
-    test::TestKeys keys_;
-    test::ScopedPasswordGenerators generators_;
-    test::ScopedFakeHidBus bus_;
-    test::LogCapture log_;
     std::shared_ptr<SimulatedDetector> detector_;
     std::shared_ptr<ZephonConnection> connection_;
     std::shared_ptr<vesk::zephon::ControlCentre> centre_;
@@ -324,7 +314,7 @@ TEST_F(ServicesEndToEndTest, ResetIntoTheBootloaderEndsTheLogin) {
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers ? "reset answered" : "reset silent");
         bus_->reset();
-        detector_ = SimulatedDetector::plugIn(bus_.bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw0");
+        detector_ = plugIn();
         detector_->setResetPlan({1, "", answers});
         connect();
         ASSERT_EQ(logIn(), std::optional<bool>(true));
@@ -341,7 +331,7 @@ TEST_F(ServicesEndToEndTest, ResetIntoTheBootloaderEndsTheLogin) {
         EXPECT_EQ(detector_->podMode(), test::PodMode::BOOTLOADER);
         EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
 
-        HidDetectorLocator locator(MAKER_USB_VENDOR_ID, 0x10A7);
+        HidDetectorLocator locator(MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID);
         EXPECT_TRUE(locator.locate().isEmpty());
         ASSERT_EQ(locator.locate().size(), 1);
         connect();

@@ -15,8 +15,14 @@ using kelo::test::DecodeHarness;
 using kelo::test::encodeFrame;
 using kelo::test::ReceivedFrame;
 using kelo::test::RecordingNotifier;
+using kelo::test::firstIndices;
+using kelo::test::sweepEveryFlippedBit;
+using kelo::test::sweepEverySplit;
+using kelo::test::SweepRun;
 
 constexpr std::uint8_t CODEC = NotifySource::CODEC;
+
+std::unique_ptr<Codec> makeCodec() { return std::make_unique<Dle16EscapedCodec>(); }
 
 // 10 20 30 as a control frame, sequence 0, CRC 0x8D8B over FF 00 03 10 20 30
 const Bytes DLE_PAYLOAD_FRAME = {
@@ -86,17 +92,11 @@ TEST(Dle16EscapedCodecTest, OversizePayloadIsNotEncodable) {
 TEST(Dle16EscapedCodecTest, EverySplitOfATwoFrameStreamDeliversBothFramesOnce) {
     const Bytes stream = concat({DLE_PAYLOAD_FRAME, {0x55}, emptyFrame(1)});
     const std::vector<ReceivedFrame> expected = {{0xFF, {0x10, 0x20, 0x30}}, {0xFF, {}}};
-    for (std::size_t first = 0; first <= stream.size(); ++first) {
-        for (std::size_t second = first; second <= stream.size(); ++second) {
-            RecordingNotifier notifier;
-            Dle16EscapedCodec codec;
-            DecodeHarness harness(codec, notifier);
-            harness.feedSplit(stream, {first, second});
-            EXPECT_EQ(harness.frames(), expected) << "cuts at " << first << " and " << second;
-            EXPECT_EQ(notifier.errorCount(), 0);
-            EXPECT_EQ(notifier.counted(CODEC, NotifyCount::SEQUENCE_MISMATCH), 0u);
-        }
-    }
+    sweepEverySplit(stream, makeCodec, [&](const SweepRun& run) {
+        EXPECT_EQ(run.frames, expected) << run.where;
+        EXPECT_EQ(run.notifier.errorCount(), 0) << run.where;
+        EXPECT_EQ(run.notifier.counted(CODEC, NotifyCount::SEQUENCE_MISMATCH), 0u) << run.where;
+    });
 }
 
 TEST(Dle16EscapedCodecTest, SequenceGapIsReportedButTheFrameIsDelivered) {
@@ -109,23 +109,17 @@ TEST(Dle16EscapedCodecTest, SequenceGapIsReportedButTheFrameIsDelivered) {
 }
 
 TEST(Dle16EscapedCodecTest, EveryFlippedBitLosesAtMostItsOwnFrame) {
-    for (std::size_t index = 0; index < DLE_PAYLOAD_FRAME.size(); ++index) {
-        for (int bit = 0; bit < 8; ++bit) {
-            Bytes stream = concat({DLE_PAYLOAD_FRAME, emptyFrame(1)});
-            stream[index] ^= static_cast<std::uint8_t>(1 << bit);
-            RecordingNotifier notifier;
-            Dle16EscapedCodec codec;
-            DecodeHarness harness(codec, notifier);
-            harness.feed(stream);
-            ASSERT_FALSE(harness.frames().empty()) << index << ":" << bit;
-            EXPECT_EQ(harness.frames().back(), (ReceivedFrame{0xFF, {}})) << index << ":" << bit;
-            if (index >= 3) {
-                // with an intact start mark the damaged frame can only be
-                // dropped; the sequence byte (index 2) is outside the CRC
-                EXPECT_EQ(harness.frames().size(), 1u) << index << ":" << bit;
-            }
-        }
-    }
+    sweepEveryFlippedBit(DLE_PAYLOAD_FRAME, emptyFrame(1), firstIndices(DLE_PAYLOAD_FRAME.size()),
+                         makeCodec, [](const SweepRun& run, std::size_t index) {
+                             ASSERT_FALSE(run.frames.empty()) << run.where;
+                             EXPECT_EQ(run.frames.back(), (ReceivedFrame{0xFF, {}})) << run.where;
+                             if (index >= 3) {
+                                 // with an intact start mark the damaged frame can only
+                                 // be dropped; the sequence byte (index 2) is outside
+                                 // the CRC
+                                 EXPECT_EQ(run.frames.size(), 1u) << run.where;
+                             }
+                         });
 }
 
 TEST(Dle16EscapedCodecTest, FlippedPayloadBitIsACrcMismatch) {

@@ -19,8 +19,14 @@ using kelo::test::DecodeHarness;
 using kelo::test::encodeFrame;
 using kelo::test::ReceivedFrame;
 using kelo::test::RecordingNotifier;
+using kelo::test::firstIndices;
+using kelo::test::sweepEveryFlippedBit;
+using kelo::test::sweepEverySplit;
+using kelo::test::SweepRun;
 
 constexpr std::uint8_t CODEC = NotifySource::CODEC;
+
+std::unique_ptr<Codec> makeCodec() { return std::make_unique<Mcobs1Codec>(); }
 
 // Plain byte unstuffing of one delimited frame, written apart from the codec
 // so that the two cannot share a mistake.
@@ -174,16 +180,10 @@ TEST(Mcobs1CodecTest, EverySplitOfATwoFrameStreamDeliversBothFramesOnce) {
     const Bytes stream = concat({GOLDEN[1].wire, {0x00, 0x00}, GOLDEN[0].wire});
     const std::vector<ReceivedFrame> expected = {{0xFF, GOLDEN[1].payload},
                                                  {0xFF, GOLDEN[0].payload}};
-    for (std::size_t first = 0; first <= stream.size(); ++first) {
-        for (std::size_t second = first; second <= stream.size(); ++second) {
-            RecordingNotifier notifier;
-            Mcobs1Codec codec;
-            DecodeHarness harness(codec, notifier);
-            harness.feedSplit(stream, {first, second});
-            EXPECT_EQ(harness.frames(), expected) << "cuts at " << first << " and " << second;
-            EXPECT_EQ(notifier.counted(CODEC, NotifyCount::FRAME_DISCARDED), 0u);
-        }
-    }
+    sweepEverySplit(stream, makeCodec, [&](const SweepRun& run) {
+        EXPECT_EQ(run.frames, expected) << run.where;
+        EXPECT_EQ(run.notifier.counted(CODEC, NotifyCount::FRAME_DISCARDED), 0u) << run.where;
+    });
 }
 
 TEST(Mcobs1CodecTest, ByteAtATimeDeliversTheFullBlockFrame) {
@@ -201,23 +201,17 @@ TEST(Mcobs1CodecTest, ByteAtATimeDeliversTheFullBlockFrame) {
 
 TEST(Mcobs1CodecTest, EveryFlippedBitLosesOnlyItsOwnFrame) {
     const Bytes& damaged = GOLDEN[0].wire;
-    const Bytes& next = GOLDEN[1].wire;
-    for (std::size_t index = 0; index + 1 < damaged.size(); ++index) {
-        for (int bit = 0; bit < 8; ++bit) {
-            Bytes stream = concat({damaged, next});
-            stream[index] ^= static_cast<std::uint8_t>(1 << bit);
-            RecordingNotifier notifier;
-            Mcobs1Codec codec;
-            DecodeHarness harness(codec, notifier);
-            harness.feed(stream);
-            // a flip may create a delimiter and so split the damaged frame,
-            // but never lets it through and never costs the next frame
-            ASSERT_FALSE(harness.frames().empty()) << index << ":" << bit;
-            EXPECT_EQ(harness.frames().back(), (ReceivedFrame{0xFF, GOLDEN[1].payload}))
-                << index << ":" << bit;
-            EXPECT_EQ(harness.frames().size(), 1u) << index << ":" << bit;
-        }
-    }
+    // every byte but the delimiter
+    sweepEveryFlippedBit(damaged, GOLDEN[1].wire, firstIndices(damaged.size() - 1), makeCodec,
+                         [](const SweepRun& run, std::size_t) {
+                             // a flip may create a delimiter and so split the damaged
+                             // frame, but never lets it through and never costs the
+                             // next frame
+                             ASSERT_FALSE(run.frames.empty()) << run.where;
+                             EXPECT_EQ(run.frames.back(), (ReceivedFrame{0xFF, GOLDEN[1].payload}))
+                                 << run.where;
+                             EXPECT_EQ(run.frames.size(), 1u) << run.where;
+                         });
 }
 
 TEST(Mcobs1CodecTest, FlippedPayloadBitIsACrcMismatch) {

@@ -16,8 +16,14 @@ using kelo::test::DecodeHarness;
 using kelo::test::encodeFrame;
 using kelo::test::ReceivedFrame;
 using kelo::test::RecordingNotifier;
+using kelo::test::firstIndices;
+using kelo::test::sweepEveryFlippedBit;
+using kelo::test::sweepEverySplit;
+using kelo::test::SweepRun;
 
 constexpr std::uint8_t CODEC = NotifySource::CODEC;
+
+std::unique_ptr<Codec> makeCodec() { return std::make_unique<SevenEDemarcatedCodec>(4096); }
 
 Bytes abcFrame(std::uint8_t sequence) {
     return {0x7E,              // start
@@ -71,16 +77,10 @@ TEST(SevenEDemarcatedCodecTest, EmptyFrameIsDeliveredWhenItsLengthIsComplete) {
 TEST(SevenEDemarcatedCodecTest, EverySplitOfATwoFrameStreamDeliversBothFramesOnce) {
     const Bytes stream = concat({abcFrame(0), {0x11, 0x22}, abcFrame(1)});
     const std::vector<ReceivedFrame> expected = {{0xFF, bytesOf("abc")}, {0xFF, bytesOf("abc")}};
-    for (std::size_t first = 0; first <= stream.size(); ++first) {
-        for (std::size_t second = first; second <= stream.size(); ++second) {
-            RecordingNotifier notifier;
-            SevenEDemarcatedCodec codec(4096);
-            DecodeHarness harness(codec, notifier);
-            harness.feedSplit(stream, {first, second});
-            EXPECT_EQ(harness.frames(), expected) << "cuts at " << first << " and " << second;
-            EXPECT_EQ(notifier.errorCount(), 0);
-        }
-    }
+    sweepEverySplit(stream, makeCodec, [&](const SweepRun& run) {
+        EXPECT_EQ(run.frames, expected) << run.where;
+        EXPECT_EQ(run.notifier.errorCount(), 0) << run.where;
+    });
 }
 
 TEST(SevenEDemarcatedCodecTest, SequenceChecks) {
@@ -143,19 +143,11 @@ TEST(SevenEDemarcatedCodecTest, FlippedPayloadBitIsACrcMismatch) {
 TEST(SevenEDemarcatedCodecTest, EveryFlippedPayloadOrCheckBitDropsOnlyItsFrame) {
     // the header bytes (type, length) carry no check in this format, so only
     // flips in the CRC and payload bytes are certain to be caught
-    const Bytes damaged = abcFrame(0);
-    for (std::size_t index : {std::size_t{2}, std::size_t{6}, std::size_t{7}, std::size_t{8}}) {
-        for (int bit = 0; bit < 8; ++bit) {
-            Bytes stream = concat({damaged, abcFrame(1)});
-            stream[index] ^= static_cast<std::uint8_t>(1 << bit);
-            RecordingNotifier notifier;
-            SevenEDemarcatedCodec codec(4096);
-            DecodeHarness harness(codec, notifier);
-            harness.feed(stream);
-            ASSERT_EQ(harness.frames().size(), 1u) << index << ":" << bit;
-            EXPECT_EQ(harness.frames()[0].payload, bytesOf("abc"));
-        }
-    }
+    sweepEveryFlippedBit(abcFrame(0), abcFrame(1), {2, 6, 7, 8}, makeCodec,
+                         [](const SweepRun& run, std::size_t) {
+                             ASSERT_EQ(run.frames.size(), 1u) << run.where;
+                             EXPECT_EQ(run.frames[0].payload, bytesOf("abc"));
+                         });
 }
 
 }  // namespace
