@@ -13,6 +13,7 @@
 #include "kelo/device/HidConnectionMechanismFactory.h"
 #include "kelo/device/HidDetectorLocator.h"
 #include "kelo/device/UsbIds.h"
+#include "kelo/install/Ostrel2DetectorUpdater.h"
 #include "kelo/services/CorranZephonPasswordGenerator.h"
 #include "kelo/services/MdSoftwareDetectorVersionChecker.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
@@ -46,6 +47,7 @@ void Ostrel2Configurator::configure(const ApplicationConfiguration& configuratio
     }
     registerComponent<DetectorIdentifier>(new Ostrel2DetectorIdentifier(
         configuration.dataDirectory.absoluteFilePath(QString::fromLatin1(detectorRecordFileName))));
+    registerComponent<DetectorUpdater>(new Ostrel2DetectorUpdater(updaterVersionRanges()));
     registerComponent<DetectorVersionChecker>(
         new MdSoftwareDetectorVersionChecker(OSTREL2_MODEL_1, highestSupportedControlPodSoftware));
     registerComponent<DetectorVersionChecker>(
@@ -75,7 +77,7 @@ void Ostrel2Configurator::configure(const ApplicationConfiguration& configuratio
     registerComponent<ICatalogManager>(new HcuAndTalvikCatalogManager());
 }
 
-QList<QPair<VersionRange, int>> Ostrel2Configurator::updaterVersionRanges() const {
+UserSettingsRecordVersionTable Ostrel2Configurator::updaterVersionRanges() const {
     return {
         {VersionRange{Version(1, 76, 0), Version(1, 76, 255)}, 1},
         {VersionRange{Version(1, 77, 0), Version(255, 255, 255)}, 2},

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
-
 #include "kelo/app/ApplicationConfiguration.h"
-#include "kelo/core/VersionRange.h"
+#include "kelo/install/UserSettingsRecordStorer.h"
 
 namespace kelo {
 
@@ -20,7 +17,7 @@ public:
 
     // Control-pod software versions to settings-record levels, both ends
     // inclusive: 1.76.x is level 1, 1.77.0 and later level 2, older none.
-    QList<QPair<VersionRange, int>> updaterVersionRanges() const;
+    UserSettingsRecordVersionTable updaterVersionRanges() const;
 };
 
 // The registered configurator.
