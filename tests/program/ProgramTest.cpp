@@ -24,9 +24,8 @@
 #include <functional>
 #include <string>
 
-#include "fixtures/FirmwarePackage.h"
+#include "fixtures/FamilyPackage.h"
 #include "fixtures/TestKeys.h"
-#include "fixtures/ZpkPackageWriter.h"
 #include "vesk/KeyMaterial.h"
 #include "vesk/zpkv3/BlockKinds.h"
 
@@ -76,33 +75,6 @@ QByteArray testKeySettings() {
         line(QStringLiteral("auth_fixed_secret/") + kindName, hexOf(test::TestKeys::fixedSecret(row.blockKind)));
     }
     return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
-}
-
-// A package of the family as the test writer makes it: control pods of both
-// detector types at 1.79.4 for hardware 3, the Talvik sub-system at 3.2.1 for
-// hardware 1.
-void writeFamilyPackage(const QString& path) {
-    test::ControlPodHeaderBuilder pod;
-    pod.versionMajor = 1;
-    pod.versionMinor = 79;
-    pod.versionPatch = 4;
-    pod.hardwareVersionMask = 1u << 3;
-    pod.pairingValue = 0x21;
-    test::TalvikCpuAppHeaderBuilder app;
-    app.versionMajor = 3;
-    app.versionMinor = 2;
-    app.versionPatch = 1;
-    app.hardwareVersionMask = 1u << 1;
-    app.imageId = test::imageIdFrom(0x30);
-    app.pairingValue = 0x21;
-    test::TalvikCpuNetHeaderBuilder net;
-    net.imageId = test::imageIdFrom(0x30);
-
-    test::ZpkTestPackage package;
-    package.blocks = {test::controlPodBlock(std::string(vesk::zpkv3::blockkind::ostrel2ControlPodModel1), pod),
-                      test::controlPodBlock(std::string(vesk::zpkv3::blockkind::ostrel2ControlPodModel2), pod),
-                      test::cpuAppBlock(app), test::cpuNetBlock(net)};
-    test::ZpkPackageWriter::writeFile(package, path);
 }
 
 // A folder that holds a copy of the executable with its "firmware" folder,
@@ -221,7 +193,9 @@ TEST(ProgramTest, APackageInTheFirmwareFolderBesideTheExecutableIsCatalogued) {
     ProgramSandbox sandbox;
     ASSERT_TRUE(QDir().mkpath(sandbox.firmwareFolder() + QStringLiteral("/nested")));
     const QString package = sandbox.firmwareFolder() + QStringLiteral("/nested/family.zpk");
-    writeFamilyPackage(package);
+    // control pods of both detector types at 1.79.4 for hardware 3, the Talvik
+    // sub-system at 3.2.1 for hardware 1
+    test::FamilyPackage().write(package);
     const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
     ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
 
