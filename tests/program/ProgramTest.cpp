@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 
+#include "SimulatedRun.h"
 #include "fixtures/FamilyPackage.h"
 #include "fixtures/TestKeys.h"
 #include "vesk/KeyMaterial.h"
@@ -81,13 +82,13 @@ QByteArray testKeySettings() {
 // the user's home and data folders, and a working folder.
 class ProgramSandbox {
 public:
-    ProgramSandbox() {
+    explicit ProgramSandbox(const QString& executable = QStringLiteral(QUORVEL_PROGRAM)) {
         EXPECT_TRUE(root_.isValid());
         for (const char* folder : {"bin/firmware", "home", "data", "config", "cache", "runtime", "tmp", "work"}) {
             EXPECT_TRUE(QDir(root_.path()).mkpath(QLatin1String(folder)));
         }
         QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program()));
+        EXPECT_TRUE(QFile::copy(executable, program()));
         EXPECT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
         QFile settings(settingsFile());
         EXPECT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(testKeySettings()) > 0);
@@ -173,6 +174,14 @@ public:
     bool terminate() {
         ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
         if (!process_.waitForFinished(watchdogMs)) return false;
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    // Waits for the program to end on its own; true when it shut down cleanly
+    // with exit code 0.
+    bool waitForCleanEnd() {
+        if (!waitFor([] { return false; }) && process_.state() != QProcess::NotRunning) return false;
+        process_.waitForFinished(watchdogMs);
         output_ += process_.readAllStandardOutput();
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
@@ -305,6 +314,33 @@ TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFold
                 << code << " page " << page;
         }
     }
+}
+
+TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector) {
+    // The test-only build: the real start-up, window and workflow against a
+    // simulated detector on the fake bus; its driver presses INSTALL, checks
+    // the detector's images on the completion page and presses QUIT.
+    ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+    const QString package = sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk");
+    test::simulatedRunPackage().write(package);
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(QString::fromLatin1(test::simulatedRunQuitPressed)))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+        QStringList pages;
+        for (const QString& line : run.output().split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QStringLiteral("Simulated run: page "));
+            if (at >= 0) pages.append(line.mid(at + 20));
+        }
+        EXPECT_EQ(pages.join(QLatin1Char(' ')).toStdString(),
+                  "pagePleaseConnect pageUpdatesAvailable pageExtracting pageInstalling pageInstallationComplete");
+        EXPECT_TRUE(run.output().contains(QString::fromLatin1(test::simulatedRunInstallPressed)));
+        EXPECT_TRUE(run.output().contains(QString::fromLatin1(test::simulatedRunImagesReceived)))
+            << run.output().toStdString();
+    }
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
 }  // namespace
