@@ -6,7 +6,6 @@
 
 #include "fixtures/FakeHidapi.h"
 #include "fixtures/FirmwarePackage.h"
-#include "fixtures/ScopedRegistry.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/app/Configurator.h"
 #include "kelo/app/Ostrel2Configurator.h"
@@ -31,23 +30,11 @@
 #include "kelo/services/Ostrel2SystemIdentity.h"
 #include "kelo/services/Ostrel2ZephonPasswordGenerator.h"
 #include "kelo/services/ZephonPasswordGenerator.h"
+#include "tests/kelo/app/EmptyRegistries.h"
 #include "vesk/zpkv3/BlockKinds.h"
 
 namespace kelo {
 namespace {
-
-// Empty registries for the test, the previous entries back afterwards.
-struct EmptyRegistries {
-    test::ScopedRegistry<DetectorLocator> locators{{}};
-    test::ScopedRegistry<DetectorIdentifier> identifiers{{}};
-    test::ScopedRegistry<DetectorUpdater> updaters{{}};
-    test::ScopedRegistry<DetectorVersionChecker> checkers{{}};
-    test::ScopedRegistry<ZephonPasswordGenerator> passwords{{}};
-    test::ScopedRegistry<FirmwareFileParser> parsers{{}};
-    test::ScopedRegistry<FirmwareImageExtractor> extractors{{}};
-    test::ScopedRegistry<ConnectionMechanismFactory> factories{{}};
-    test::ScopedRegistry<ICatalogManager> managers{{}};
-};
 
 template <typename Derived, typename Base>
 bool is(const QSharedPointer<Base>& entry) {
@@ -125,7 +112,7 @@ TEST(Ostrel2ConfiguratorTest, TheVersionTableMapsBothEndsOfEachRow) {
 
 TEST(Ostrel2ConfiguratorTest, TheRegisteredConfiguratorFillsEveryRegistryInOrder) {
     const test::TestKeys keys;
-    EmptyRegistries registries;
+    test::EmptyRegistries registries;
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     configureAll(QDir(data.path()), true);
@@ -216,7 +203,7 @@ TEST(Ostrel2ConfiguratorTest, TheSecondKeySetOpensOnlyPackagesPreparedWithIt) {
     writePackage(first, vesk::BlockKeySet::FIRST);
     writePackage(second, vesk::BlockKeySet::SECOND);
     for (const bool useFirstKeySet : {true, false}) {
-        EmptyRegistries registries;
+        test::EmptyRegistries registries;
         configureAll(QDir(data.path()), useFirstKeySet);
         const auto& parsers = GlobalRegistry<FirmwareFileParser>::instance();
         ASSERT_EQ(parsers.size(), 2);

@@ -20,25 +20,16 @@
 #include <vector>
 
 #include "fixtures/FamilyPackage.h"
-#include "fixtures/ScopedRegistry.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "kelo/app/Configurator.h"
 #include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/app/FirmwareUpdateStateMachine.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
-#include "kelo/catalogue/FirmwareFileParser.h"
-#include "kelo/catalogue/FirmwareImageExtractor.h"
-#include "kelo/catalogue/ICatalogManager.h"
 #include "kelo/core/TimeBase.h"
-#include "kelo/device/ConnectionMechanismFactory.h"
-#include "kelo/device/DetectorLocator.h"
-#include "kelo/install/DetectorUpdater.h"
 #include "kelo/install/InstallTestSupport.h"
 #include "kelo/install/TalvikTestSupport.h"
 #include "kelo/services/DetectorEndToEndTest.h"
-#include "kelo/services/DetectorIdentifier.h"
-#include "kelo/services/DetectorVersionChecker.h"
-#include "kelo/services/ZephonPasswordGenerator.h"
+#include "tests/kelo/app/EmptyRegistries.h"
 
 namespace kelo {
 namespace {
@@ -148,15 +139,7 @@ protected:
 
     test::ScopedTimeBase timeBase_{50};
     // every registry as the configuration alone fills it
-    test::ScopedRegistry<DetectorLocator> locators_{{}};
-    test::ScopedRegistry<DetectorIdentifier> identifiers_{{}};
-    test::ScopedRegistry<DetectorUpdater> updaters_{{}};
-    test::ScopedRegistry<DetectorVersionChecker> checkers_{{}};
-    test::ScopedRegistry<ZephonPasswordGenerator> passwords_{{}};
-    test::ScopedRegistry<FirmwareFileParser> parsers_{{}};
-    test::ScopedRegistry<FirmwareImageExtractor> extractors_{{}};
-    test::ScopedRegistry<ConnectionMechanismFactory> factories_{{}};
-    test::ScopedRegistry<ICatalogManager> managers_{{}};
+    test::EmptyRegistries registries_;
     QTemporaryDir data_;
     const test::FamilyPackage older_ = olderPackage();
     const test::FamilyPackage newer_ = newerPackage();

@@ -14,11 +14,11 @@
 
 #include <memory>
 
-#include "fixtures/StateMachineRig.h"
 #include "kelo/app/Languages.h"
 #include "kelo/ui/MainWindow.h"
 #include "kelo/ui/ScreenshotMode.h"
 #include "kelo/ui/Translations.h"
+#include "tests/kelo/ui/TranslatedWindowTest.h"
 
 namespace kelo {
 namespace {
@@ -34,23 +34,17 @@ QString pictureName(const QString& code, int page) {
 
 QImage comparable(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
 
-class ScreenshotModeTest : public ::testing::Test {
+class ScreenshotModeTest : public test::TranslatedWindowTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         previousFolder = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(folder.path()));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-        QCoreApplication::installTranslator(&translator);
-        window = std::make_unique<MainWindow>(rig.machine, rig.catalog);
+        TranslatedWindowTest::SetUp();
         window->show();
     }
     void TearDown() override {
-        window.reset();
-        QCoreApplication::removeTranslator(&translator);
-        QGuiApplication::setApplicationDisplayName(QString());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        TranslatedWindowTest::TearDown();
         QDir::setCurrent(previousFolder);
     }
 
@@ -78,11 +72,8 @@ protected:
         return window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->widget(index)->objectName();
     }
 
-    QTemporaryDir folder;
+    QTemporaryDir folder;  // the working folder, where the pictures go
     QString previousFolder;
-    test::StateMachineRig rig;
-    QTranslator translator;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(ScreenshotModeTest, EveryPageOfEveryLanguageIsSavedInItsOwnLanguage) {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "fixtures/LogCapture.h"
-#include "fixtures/StateMachineRig.h"
 #include "kelo/app/Languages.h"
 #include "kelo/app/Settings.h"
 #include "kelo/ui/MainWindow.h"
 #include "kelo/ui/Translations.h"
+#include "tests/kelo/ui/TranslatedWindowTest.h"
 
 namespace kelo {
 namespace {
@@ -168,22 +168,8 @@ void deliverLanguageChange() {
 
 // loadTranslations against a window on the fakes, with the settings file in
 // a folder of the test's own.
-class LoadTranslationsTest : public ::testing::Test {
+class LoadTranslationsTest : public test::TranslatedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(settingsRoot.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot.path());
-        QCoreApplication::installTranslator(&translator);
-        window = std::make_unique<MainWindow>(rig.machine, rig.catalog);
-    }
-    void TearDown() override {
-        window.reset();
-        QCoreApplication::removeTranslator(&translator);
-        QGuiApplication::setApplicationDisplayName(QString());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-
     std::string text(const char* name) const {
         return window->findChild<QLabel*>(QLatin1String(name))->text().toStdString();
     }
@@ -192,10 +178,6 @@ protected:
         return !window->findChild<QLabel*>(QStringLiteral("languageLabel"))->pixmap(Qt::ReturnByValue).isNull();
     }
 
-    QTemporaryDir settingsRoot;
-    test::StateMachineRig rig;
-    QTranslator translator;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(LoadTranslationsTest, ALanguageIsStoredNamesTheWindowAndReachesTheFormAndTheWindowsOwnTexts) {
