@@ -120,9 +120,9 @@ int qMain(int argc, char* argv[]) {
     const auto settings = openSettings();
     settings->setValue(QStringLiteral("clean_shutdown"), false);
     settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
-    // On disk at once: QSettings writes only from the event loop, and a run
-    // that ends before its first pass (a package that crashes the start)
-    // must still leave its log for "last_crash.log".
+    // On disk at once: QSettings writes from the event loop or when it is
+    // destroyed, and a run that dies before either (a package that crashes
+    // the start) must still leave its log for "last_crash.log".
     settings->sync();
     applyKeySettings(*settings);
 
