@@ -2,6 +2,9 @@
 
 function(quorvel_compiler_setup)
     add_compile_options(-Wall -Wextra)
+    # The program's own log lines carry no source file and line; the package
+    # reader passes its own to the logger explicitly.
+    add_compile_definitions(QT_NO_MESSAGELOGCONTEXT)
     if(QUORVEL_WERROR)
         add_compile_options(-Werror)
     endif()

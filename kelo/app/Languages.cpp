@@ -1,0 +1,58 @@
+#include "kelo/app/Languages.h"
+
+#include <QLocale>
+#include <QSettings>
+
+namespace kelo {
+
+namespace {
+
+const std::array<Translation, languageCount> table = {{
+    {"en", "English"},
+    {"ar", "عربي"},
+    {"de", "Deutsch"},
+    {"es", "Español"},
+    {"fr", "Français"},
+    {"ja", "日本語"},
+    {"ko", "한국어"},
+    {"mn", "Монгол хэл"},
+    {"pt", "Português"},
+    {"ru", "Русский"},
+    {"zh", "中文"},
+}};
+
+bool namesALanguage(const QString& locale) {
+    return !locale.isEmpty() && locale != QLatin1String("C") && !locale.startsWith(QLatin1String("C.")) &&
+           locale != QLatin1String("POSIX");
+}
+
+}  // namespace
+
+const std::array<Translation, languageCount>& languages() { return table; }
+
+const Translation* findLanguage(const QString& code) {
+    for (const Translation& row : table) {
+        if (code == QLatin1String(row.code)) return &row;
+    }
+    return nullptr;
+}
+
+QString userInterfaceLocaleName() {
+    // LANGUAGE is a priority list ("pt_BR:pt"); the others hold one name.
+    const QString languageList = qEnvironmentVariable("LANGUAGE").section(QLatin1Char(':'), 0, 0);
+    for (const QString& candidate : {languageList, qEnvironmentVariable("LC_ALL"),
+                                     qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}) {
+        if (namesALanguage(candidate)) return candidate;
+    }
+    const QString system = QLocale::system().name();
+    return namesALanguage(system) ? system : QString();
+}
+
+QString initialLanguage(const QSettings& settings, const QString& interfaceLocaleName) {
+    if (settings.contains(QStringLiteral("language"))) return settings.value(QStringLiteral("language")).toString();
+    const QString prefix = interfaceLocaleName.left(2);
+    if (prefix.size() == 2 && findLanguage(prefix) != nullptr) return prefix;
+    return QStringLiteral("en");
+}
+
+}  // namespace kelo

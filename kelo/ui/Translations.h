@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QTranslator;
+
+namespace kelo {
+
+class MainWindow;
+
+// The flag picture of a language code; empty when there is none.
+QPixmap languageFlag(const QString& code);
+
+// Offers every language of the table to the window's language menu, in order.
+void registerLanguages(MainWindow& window);
+
+// Loads the catalogue of code into translator. A code outside the table
+// changes nothing. On success the code is stored as "language", the display
+// name and the window title are taken from the catalogue and the window shows
+// the language's flag; a catalogue that does not load leaves the translator
+// empty, with a warning.
+void loadTranslations(const QString& code, QTranslator& translator, MainWindow& window);
+
+}  // namespace kelo

@@ -1,0 +1,175 @@
+#include "program/QMain.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTranslator>
+#include <QUrl>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "kelo/app/ApplicationConfiguration.h"
+#include "kelo/app/Configurator.h"
+#include "kelo/app/FirmwarePackageSources.h"
+#include "kelo/app/FirmwareUpdateStateMachine.h"
+#include "kelo/app/KeySettings.h"
+#include "kelo/app/Languages.h"
+#include "kelo/app/LogFiles.h"
+#include "kelo/app/Settings.h"
+#include "kelo/catalogue/FilesystemFirmwareCatalog.h"
+#include "kelo/ui/CustomEventDispatcher.h"
+#include "kelo/ui/MainWindow.h"
+#include "kelo/ui/ScreenshotMode.h"
+#include "kelo/ui/Translations.h"
+
+namespace kelo {
+
+namespace {
+
+const char* const applicationName = "Quorvel Update Utility";
+const char* const organisationName = "Quorvel";
+const int versionMajor = 3;
+const int versionMinor = 49;
+const int versionPatch = 0;
+// Kept in the settings and read at start; nothing in the program contacts it.
+const char* const defaultUpdateServer = "https://updates.quorvel.example/firmware";
+
+// The settings file lies in the data location without its organisation and
+// application folders.
+QString settingsRoot() {
+    QString location = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString suffix = QStringLiteral("/%1/%2").arg(QLatin1String(organisationName), QLatin1String(applicationName));
+    if (location.endsWith(suffix)) location.chop(suffix.size());
+    return location;
+}
+
+// A session that ends (log-out, shut-down, Ctrl+C in a terminal) asks the
+// program to stop with SIGTERM, SIGINT or SIGHUP; it then leaves its event
+// loop and shuts down in order, as if the window had been closed. The signal
+// handler only writes one byte to a socket the event loop watches.
+class TerminationSignals {
+public:
+    TerminationSignals() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets()) != 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(sockets()[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            notifier_->setEnabled(false);
+            char byte = 0;
+            (void)!::read(sockets()[1], &byte, 1);
+            qInfo("Stopping on a termination request");
+            QCoreApplication::quit();
+        });
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction action = {};
+            action.sa_handler = &TerminationSignals::handle;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    ~TerminationSignals() {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+    }
+
+private:
+    static int* sockets() {
+        static int pair[2] = {-1, -1};
+        return pair;
+    }
+    static void handle(int) {
+        const char byte = 1;
+        (void)!::write(sockets()[0], &byte, 1);
+    }
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace
+
+int qMain(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // From here on a termination request waits for the event loop and then
+    // shuts down in order, also when it arrives while start-up is still
+    // reading packages.
+    const TerminationSignals terminationSignals;
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(organisationName));
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(versionMajor).arg(versionMinor).arg(versionPatch));
+    application.installEventFilter(&CustomEventDispatcher::instance());
+
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot());
+
+    QDir dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!dataDirectory.exists()) dataDirectory.mkpath(QStringLiteral("."));
+
+    {
+        const auto logSettings = openSettings();
+        setUpLogFiles(*logSettings, dataDirectory);
+    }
+
+    const auto settings = openSettings();
+    settings->setValue(QStringLiteral("clean_shutdown"), false);
+    settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
+    // On disk at once: QSettings writes from the event loop or when it is
+    // destroyed, and a run that dies before either (a package that crashes
+    // the start) must still leave its log for "last_crash.log".
+    settings->sync();
+    applyKeySettings(*settings);
+
+    const QUrl updateServerUrl(
+        settings->value(QStringLiteral("update_server"), QString::fromLatin1(defaultUpdateServer)).toString(),
+        QUrl::TolerantMode);
+
+    FilesystemFirmwareCatalog catalog(QDir(dataDirectory.absolutePath() + QStringLiteral("/catalog")));
+    {
+        const ApplicationConfiguration configuration{dataDirectory, updateServerUrl, true};
+        forEachConfigurator([&configuration](const Configurator& configure) { configure(configuration); });
+
+        searchDirectoryForFirmware(QStringLiteral(":/firmware"), catalog);
+        searchDirectoryForFirmware(QCoreApplication::applicationDirPath() + QStringLiteral("/firmware"), catalog);
+        addEmbeddedFirmware(catalog);
+
+        FirmwareUpdateStateMachine stateMachine(catalog);
+        MainWindow window(stateMachine, catalog);
+        window.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+
+        registerLanguages(window);
+        QTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        loadTranslations(initialLanguage(*settings, userInterfaceLocaleName()), translator, window);
+        QObject::connect(&window, &MainWindow::languageChangeRequested,
+                         [&translator, &window](const QString& code) { loadTranslations(code, translator, window); });
+
+        if (settings->contains(QStringLiteral("window_geometry"))) {
+            window.restoreGeometry(settings->value(QStringLiteral("window_geometry")).toByteArray());
+        }
+        window.show();
+
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));
+        if (arguments.contains(QStringLiteral("--ss-for-marketing"))) startScreenshotMode(window, translator);
+
+        const int exitCode = QApplication::exec();
+
+        settings->setValue(QStringLiteral("clean_shutdown"), true);
+        settings->setValue(QStringLiteral("window_geometry"), window.saveGeometry());
+        arguments.clear();
+        QCoreApplication::removeTranslator(&translator);
+        // Leaving this block destroys the translator, the window, the state
+        // machine and the configuration, in that order; then the catalogue,
+        // which saves its manifest once more, the settings and the application.
+        return exitCode;
+    }
+}
+
+}  // namespace kelo

@@ -1,0 +1,347 @@
+// The program as a user starts it: the built executable runs as a child
+// process, offscreen, with its home, data and configuration folders in a
+// temporary folder of the test's own. Each run is stopped the way a session
+// stops it (SIGTERM, a clean shut-down) or killed (SIGKILL); the tests wait
+// for the program's own log lines and files, never for a fixed time.
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "SimulatedRun.h"
+#include "fixtures/FamilyPackage.h"
+#include "fixtures/TestKeys.h"
+#include "vesk/KeyMaterial.h"
+#include "vesk/zpkv3/BlockKinds.h"
+
+namespace kelo {
+namespace {
+
+constexpr int watchdogMs = 90000;
+constexpr int pageCount = 12;
+const char* const languageCodes[] = {"en", "ar", "de", "es", "fr", "ja", "ko", "mn", "pt", "ru", "zh"};
+
+QString hexOf(const std::uint8_t* bytes, std::size_t length) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(length)).toHex());
+}
+QString hexOf(const std::string& text) { return hexOf(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The settings file's "keys" group holding every item of the test key set,
+// in the names the program reads, so that it opens the packages the test
+// writer enciphers.
+QByteArray testKeySettings() {
+    QStringList lines{QStringLiteral("[keys]")};
+    const auto line = [&](const QString& name, const QString& hex) { lines.append(name + QLatin1Char('=') + hex); };
+    for (const auto kind : vesk::zpkv3::blockkind::ostrel2Family) {
+        const QString kindName = QString::fromLatin1(kind.data(), int(kind.size()));
+        for (const auto& [set, setName] : {std::pair{vesk::BlockKeySet::FIRST, "first"},
+                                           std::pair{vesk::BlockKeySet::SECOND, "second"}}) {
+            const auto key = test::TestKeys::blockKey(set, kind);
+            line(QStringLiteral("block_key/%1/%2").arg(QLatin1String(setName), kindName),
+                 hexOf(key.bytes.data(), key.bytes.size()));
+        }
+    }
+    const char* const passwordNames[] = {"ostrel2_bootloader", "ostrel2_control_pod", "corran_model_1",
+                                         "corran_model_2",     "corran_model_3",      "corran_model_4"};
+    for (std::size_t index = 0; index < vesk::devicePasswordCount; ++index) {
+        const auto password = test::TestKeys::devicePassword(static_cast<vesk::DevicePassword>(index));
+        line(QStringLiteral("device_password/") + QLatin1String(passwordNames[index]),
+             hexOf(password.data(), password.size()));
+    }
+    for (const auto& row : vesk::authResponseRows()) {
+        const QString kindName = QString::fromLatin1(row.blockKind.data(), int(row.blockKind.size()));
+        line(QStringLiteral("auth_key_label/") + kindName, hexOf(test::TestKeys::keyLabel(row.blockKind)));
+        line(QStringLiteral("auth_fixed_secret/") + kindName, hexOf(test::TestKeys::fixedSecret(row.blockKind)));
+    }
+    return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
+}
+
+// A folder that holds a copy of the executable with its "firmware" folder,
+// the user's home and data folders, and a working folder.
+class ProgramSandbox {
+public:
+    explicit ProgramSandbox(const QString& executable = QStringLiteral(QUORVEL_PROGRAM)) {
+        EXPECT_TRUE(root_.isValid());
+        for (const char* folder : {"bin/firmware", "home", "data", "config", "cache", "runtime", "tmp", "work"}) {
+            EXPECT_TRUE(QDir(root_.path()).mkpath(QLatin1String(folder)));
+        }
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(QFile::copy(executable, program()));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+        QFile settings(settingsFile());
+        EXPECT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(testKeySettings()) > 0);
+        QFile suppressions(leakSuppressionsFile());
+        EXPECT_TRUE(suppressions.open(QIODevice::WriteOnly) &&
+                    suppressions.write("leak:libqoffscreen.so\nleak:libfontconfig.so\n") > 0);
+    }
+
+    QString path(const QString& relative) const { return root_.filePath(relative); }
+    QString program() const { return path(QStringLiteral("bin/quorvel-update-utility")); }
+    QString firmwareFolder() const { return path(QStringLiteral("bin/firmware")); }
+    QString workFolder() const { return path(QStringLiteral("work")); }
+    // Where the program keeps its files: the per-user data location of
+    // organisation "Quorvel" and application "Quorvel Update Utility", and
+    // the settings file beside its organisation folder.
+    QString dataFolder() const { return path(QStringLiteral("data/Quorvel/Quorvel Update Utility")); }
+    QString settingsFile() const { return path(QStringLiteral("data/Quorvel/\"quorvel-update-utility\".ini")); }
+    // For the sanitizer build's leak checker: Qt 5.15's offscreen platform
+    // never deletes its screen, and fontconfig keeps its patterns until a
+    // clean-up Qt does not run. Full stacks let the checker see that those
+    // allocations come from there.
+    QString leakSuppressionsFile() const { return path(QStringLiteral("leak-suppressions.txt")); }
+    QString manifestFile() const { return dataFolder() + QStringLiteral("/catalog/firmware_file_catalog.json"); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") +
+                               QStringLiteral("fast_unwind_on_malloc=0"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + leakSuppressionsFile());
+        return environment;
+    }
+
+    QSettings settings() const { return QSettings(settingsFile(), QSettings::IniFormat); }
+
+private:
+    QTemporaryDir root_;
+};
+
+// One run of the program, with its standard output collected as it arrives.
+class ProgramRun {
+public:
+    ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}) {
+        process_.setProcessEnvironment(sandbox.environment());
+        process_.setWorkingDirectory(sandbox.workFolder());
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(sandbox.program(), arguments);
+        EXPECT_TRUE(process_.waitForStarted(watchdogMs)) << process_.errorString().toStdString();
+    }
+    ~ProgramRun() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(watchdogMs);
+    }
+
+    // Runs until condition holds; false when the program ended first or the
+    // watchdog expired.
+    bool waitFor(const std::function<bool()>& condition) {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!condition()) {
+            if (process_.state() == QProcess::NotRunning || watchdog.hasExpired(watchdogMs)) return false;
+            if (process_.waitForReadyRead(100)) output_ += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+    bool waitForLine(const QString& text) {
+        return waitFor([&] { return QString::fromLatin1(output_).contains(text); });
+    }
+
+    // Asks the program to stop as a session does; true when it shut down
+    // cleanly with exit code 0.
+    bool terminate() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(watchdogMs)) return false;
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    // Waits for the program to end on its own; true when it shut down cleanly
+    // with exit code 0.
+    bool waitForCleanEnd() {
+        if (!waitFor([] { return false; }) && process_.state() != QProcess::NotRunning) return false;
+        process_.waitForFinished(watchdogMs);
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(watchdogMs);
+    }
+
+    QString output() const { return QString::fromLatin1(output_); }
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+TEST(ProgramTest, APackageInTheFirmwareFolderBesideTheExecutableIsCatalogued) {
+    ProgramSandbox sandbox;
+    ASSERT_TRUE(QDir().mkpath(sandbox.firmwareFolder() + QStringLiteral("/nested")));
+    const QString package = sandbox.firmwareFolder() + QStringLiteral("/nested/family.zpk");
+    // control pods of both detector types at 1.79.4 for hardware 3, the Talvik
+    // sub-system at 3.2.1 for hardware 1
+    test::FamilyPackage().write(package);
+    const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("Added 2 of 2 firmware image sets from ") + package))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("No firmware found in ") + notes)) << run.output().toStdString();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        EXPECT_TRUE(run.output().contains(QStringLiteral("   Loc: [:0] I - Stopping on a termination request\n")));
+    }
+
+    const QJsonObject manifest = QJsonDocument::fromJson(contentsOf(sandbox.manifestFile())).object();
+    EXPECT_EQ(manifest.keys(), (QStringList{QStringLiteral("KORVEX 700"), QStringLiteral("KORVEX 900")}));
+    for (const QString& key : manifest.keys()) {
+        const QJsonArray entries = manifest.value(key).toArray();
+        ASSERT_EQ(entries.size(), 1) << key.toStdString();
+        const QJsonObject entry = entries.first().toObject();
+        EXPECT_EQ(entry.value(QStringLiteral("controlPodVersion")).toString(), QStringLiteral("1.79.4"));
+        EXPECT_EQ(entry.value(QStringLiteral("talvikSoftwareVersion")).toString(), QStringLiteral("3.2.1"));
+        EXPECT_EQ(entry.value(QStringLiteral("compatibleControlPodHardwareVersion")).toInt(), 3);
+        EXPECT_EQ(entry.value(QStringLiteral("talvikHardwareVersion")).toInt(), 1);
+    }
+    // the catalogue keeps its own copy, named by the package's MD5
+    const QByteArray packageBytes = contentsOf(package);
+    EXPECT_EQ(contentsOf(sandbox.dataFolder() + QStringLiteral("/catalog/") +
+                         QString::fromLatin1(QCryptographicHash::hash(packageBytes, QCryptographicHash::Md5).toHex())),
+              packageBytes);
+    // the data folder has no firmware folder of its own
+    EXPECT_FALSE(QFileInfo::exists(sandbox.dataFolder() + QStringLiteral("/firmware")));
+
+    const QSettings settings = sandbox.settings();
+    EXPECT_TRUE(settings.value(QStringLiteral("clean_shutdown")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("log_file_number")).toInt(), 0);
+    EXPECT_EQ(settings.value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+    EXPECT_TRUE(settings.contains(QStringLiteral("window_geometry")));
+    EXPECT_FALSE(QFileInfo::exists(sandbox.dataFolder() + QStringLiteral("/last_crash.log")));
+}
+
+TEST(ProgramTest, AStartAfterAKilledRunKeepsThatRunsLogAsTheCrashLog) {
+    ProgramSandbox sandbox;
+    const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+    const QString started = QStringLiteral("No firmware found in ") + notes;
+    const QString firstLog = sandbox.dataFolder() + QStringLiteral("/log_0");
+    const QString crashLog = sandbox.dataFolder() + QStringLiteral("/last_crash.log");
+
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(started)) << run.output().toStdString() << run.errors();
+        run.kill();
+    }
+    EXPECT_FALSE(QFileInfo::exists(crashLog));
+    const QByteArray killedRunsLog = contentsOf(firstLog);
+    EXPECT_TRUE(QString::fromLatin1(killedRunsLog).contains(started));
+
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(started)) << run.output().toStdString();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+    }
+    EXPECT_EQ(contentsOf(crashLog), killedRunsLog);
+    EXPECT_EQ(contentsOf(firstLog), killedRunsLog);  // the second run wrote slot 1
+    EXPECT_TRUE(QString::fromLatin1(contentsOf(sandbox.dataFolder() + QStringLiteral("/log_1"))).contains(started));
+
+    // a clean end leaves the copy as it is and makes no new one
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(started)) << run.output().toStdString();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+    }
+    EXPECT_EQ(contentsOf(crashLog), killedRunsLog);
+    EXPECT_EQ(sandbox.settings().value(QStringLiteral("log_file_number")).toInt(), 2);
+}
+
+TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFolder) {
+    ProgramSandbox sandbox;
+    const QDir work(sandbox.workFolder());
+    const QString last = work.filePath(QStringLiteral("quu_zh_11.png"));
+    {
+        ProgramRun run(sandbox, {QStringLiteral("--ss-for-marketing")});
+        ASSERT_TRUE(run.waitFor([&] { return QFileInfo::exists(last); })) << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+    }
+
+    QStringList expected;
+    for (const char* code : languageCodes) {
+        for (int page = 0; page < pageCount; ++page) {
+            expected.append(QStringLiteral("quu_%1_%2.png").arg(QLatin1String(code)).arg(page, 2, 10, QLatin1Char('0')));
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(work.entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_TRUE(QDir(sandbox.path(QStringLiteral("bin"))).entryList({QStringLiteral("quu_*")}).isEmpty());
+    EXPECT_TRUE(QDir(sandbox.dataFolder()).entryList({QStringLiteral("quu_*")}).isEmpty());
+
+    for (const char* code : {"de", "ja"}) {
+        for (int page = 0; page < pageCount; ++page) {
+            const QString number = QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+            const QImage english(work.filePath(QStringLiteral("quu_en_") + number + QStringLiteral(".png")));
+            const QImage other(work.filePath(QStringLiteral("quu_%1_").arg(QLatin1String(code)) + number +
+                                             QStringLiteral(".png")));
+            ASSERT_FALSE(english.isNull());
+            ASSERT_FALSE(other.isNull());
+            EXPECT_EQ(other.size(), english.size());
+            EXPECT_FALSE(other.convertToFormat(QImage::Format_ARGB32) == english.convertToFormat(QImage::Format_ARGB32))
+                << code << " page " << page;
+        }
+    }
+}
+
+TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector) {
+    // The test-only build: the real start-up, window and workflow against a
+    // simulated detector on the fake bus; its driver presses INSTALL, checks
+    // the detector's images on the completion page and presses QUIT.
+    ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+    const QString package = sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk");
+    test::simulatedRunPackage().write(package);
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(QString::fromLatin1(test::simulatedRunQuitPressed)))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+        QStringList pages;
+        for (const QString& line : run.output().split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QStringLiteral("Simulated run: page "));
+            if (at >= 0) pages.append(line.mid(at + 20));
+        }
+        EXPECT_EQ(pages.join(QLatin1Char(' ')).toStdString(),
+                  "pagePleaseConnect pageUpdatesAvailable pageExtracting pageInstalling pageInstallationComplete");
+        EXPECT_TRUE(run.output().contains(QString::fromLatin1(test::simulatedRunInstallPressed)));
+        EXPECT_TRUE(run.output().contains(QString::fromLatin1(test::simulatedRunImagesReceived)))
+            << run.output().toStdString();
+    }
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+}
+
+}  // namespace
+}  // namespace kelo

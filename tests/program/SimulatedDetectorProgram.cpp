@@ -1,0 +1,151 @@
+// A test-only build of the program: qMain exactly as the real executable runs
+// it, linked with the fake HID bus instead of hidapi, with a simulated
+// detector of the family plugged in, the test key set and a time scale fifty
+// times shorter. A driver plays the user: it watches the window's pages,
+// presses INSTALL on the updates page, checks on the completion page that
+// the detector holds the images of the package beside the executable, and
+// presses QUIT, which ends the program as a user's QUIT does. It logs what
+// it sees through the program's own log ("Simulated run: ...").
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "SimulatedRun.h"
+#include "fixtures/FakeHidapi.h"
+#include "fixtures/ScopedTimeBase.h"
+#include "fixtures/SimulatedDetector.h"
+#include "fixtures/TestKeys.h"
+#include "kelo/device/UsbIds.h"
+#include "program/QMain.h"
+
+namespace kelo::test {
+namespace {
+
+constexpr std::uint16_t controlPodFile = 11000;
+constexpr std::uint16_t cpuAppFile = 11081;
+constexpr std::uint16_t cpuNetFile = 11082;
+constexpr int driverPeriodMs = 10;
+
+void setVersion(SimIdentity& identity, const Version& version) {
+    identity.versionMajor = version.major;
+    identity.versionMinor = version.minor;
+    identity.versionPatch = version.patch;
+}
+
+Bytes received(const SimPersona& persona, std::uint16_t fileId) {
+    const SimFileStore::Image* image = persona.files.lastReceived(fileId);
+    if (image == nullptr || !image->ended) return {};
+    return image->bytes;
+}
+
+// Lives as a child of the application, so the detector leaves the bus when
+// the application goes, after the window and the state machine.
+class SimulatedRun : public QObject {
+public:
+    explicit SimulatedRun(QObject* parent)
+        : QObject(parent),
+          detector_(SimulatedDetector::plugIn(FakeHidBus::instance(), MAKER_USB_VENDOR_ID,
+                                              DETECTOR_USB_PRODUCT_IDS[0], "/dev/hidraw0")) {
+        // identifiable, running older software than the package holds
+        detector_->podApplication().identity.userVerificationCode = 4711;
+        detector_->podBootloader().identity.userVerificationCode = 4711;
+        detector_->talvik().identity.model = 2;
+        setVersion(detector_->podApplication().identity, Version(1, 78, 2));
+        setVersion(detector_->talvik().identity, Version(3, 1, 0));
+        const Version after = package_.talvikVersion;
+        detector_->talvik().identity.versionAfterUpdate = {after.major, after.minor, after.patch};
+
+        QCoreApplication::instance()->installEventFilter(this);
+        timer_.setInterval(driverPeriodMs);
+        connect(&timer_, &QTimer::timeout, this, &SimulatedRun::step);
+        timer_.start();
+    }
+
+    // From the moment the window is shown (before the event loop runs), every
+    // page it turns to is logged, also one shown for a single tick only.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watchingPages_ || event->type() != QEvent::Show || watched->objectName() != QLatin1String("MainWindow")) {
+            return false;
+        }
+        auto* pages = watched->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        if (pages == nullptr) return false;
+        watchingPages_ = true;
+        logPage(pages->currentWidget());
+        connect(pages, &QStackedWidget::currentChanged, this, [pages](int index) { logPage(pages->widget(index)); });
+        return false;
+    }
+
+private:
+    void step() {
+        QWidget* window = mainWindow();
+        if (window == nullptr) return;
+        auto* pages = window->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+        if (pages == nullptr || pages->currentWidget() == nullptr) return;
+        const QString page = pages->currentWidget()->objectName();
+        if (page == QLatin1String("pageUpdatesAvailable") && !installPressed_) {
+            auto* install = window->findChild<QPushButton*>(QStringLiteral("updatesAvailPageInstallButton"));
+            if (install == nullptr || !install->isVisible()) return;
+            installPressed_ = true;
+            qInfo().noquote() << simulatedRunInstallPressed;
+            QTest::mouseClick(install, Qt::LeftButton);
+            return;
+        }
+        const bool complete = page == QLatin1String("pageInstallationComplete");
+        if (!complete && page != QLatin1String("pageInstallationFailed")) return;
+        timer_.stop();
+        if (complete && received(detector_->podBootloader(), controlPodFile) == package_.controlPodImage() &&
+            received(detector_->talvik(), cpuAppFile) == package_.cpuAppImage() &&
+            received(detector_->talvik(), cpuNetFile) == package_.cpuNetImage()) {
+            qInfo().noquote() << simulatedRunImagesReceived;
+        }
+        auto* quit = window->findChild<QPushButton*>(complete ? QStringLiteral("installCompletePageQuitButton")
+                                                              : QStringLiteral("installFailedQuitButton"));
+        if (quit == nullptr) return;
+        qInfo().noquote() << simulatedRunQuitPressed;
+        QTest::mouseClick(quit, Qt::LeftButton);
+    }
+
+    static void logPage(const QWidget* page) {
+        qInfo().noquote() << simulatedRunPrefix << "page" << (page != nullptr ? page->objectName() : QString());
+    }
+
+    static QWidget* mainWindow() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("MainWindow") && widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+
+    const FamilyPackage package_ = simulatedRunPackage();
+    std::shared_ptr<SimulatedDetector> detector_;
+    QTimer timer_;
+    bool watchingPages_ = false;
+    bool installPressed_ = false;
+};
+
+}  // namespace
+}  // namespace kelo::test
+
+namespace {
+
+// Runs inside the application's constructor, before qMain reads the bus.
+void startSimulatedRun() { new kelo::test::SimulatedRun(QCoreApplication::instance()); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startSimulatedRun)
+
+int main(int argc, char* argv[]) {
+    const kelo::test::TestKeys keys;
+    const kelo::test::ScopedTimeBase timeBase(50);
+    kelo::test::FakeHidBus::instance().reset();
+    return kelo::qMain(argc, argv);
+}

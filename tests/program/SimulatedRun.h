@@ -1,0 +1,19 @@
+#pragma once
+
+#include "fixtures/FamilyPackage.h"
+
+namespace kelo::test {
+
+// What the test-only build of the program and the test that runs it agree
+// on: the package the test puts into the firmware folder beside the
+// executable, made to fit the simulated detector that the build plugs in
+// (control pod of type 17 on hardware 2 at 1.78.2, Talvik sub-system on
+// hardware 3 at 3.1.0), and the lines the build's driver logs.
+FamilyPackage simulatedRunPackage();
+
+inline constexpr const char* simulatedRunPrefix = "Simulated run:";
+inline constexpr const char* simulatedRunInstallPressed = "Simulated run: INSTALL pressed";
+inline constexpr const char* simulatedRunImagesReceived = "Simulated run: the detector holds the package's images";
+inline constexpr const char* simulatedRunQuitPressed = "Simulated run: QUIT pressed";
+
+}  // namespace kelo::test
