@@ -13,7 +13,7 @@
 
 #include "kelo/catalogue/ICatalogManager.h"
 #include "kelo/catalogue/PackageCopyName.h"
-#include "kelo/core/AtomicFileWriter.h"
+#include "vesk/AtomicFileWriter.h"
 #include "kelo/core/GlobalRegistry.h"
 
 namespace kelo {
@@ -76,7 +76,7 @@ bool isIntactCopy(const QString& path, const FileDigest& package) {
 bool copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
     // a link would be followed and its target overwritten
     if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
-    AtomicFileWriter writer(path);
+    vesk::AtomicFileWriter writer(path);
     if (!writer.open()) return false;
     const std::optional<FileDigest> written =
         hashFile(package, [&](const char* data, qint64 length) { return writer.write(data, length); });
@@ -229,7 +229,7 @@ bool FilesystemFirmwareCatalog::saveManifest() const {
         d->unusableManifestOnDisk = false;
     }
     const QByteArray bytes = QJsonDocument(d->manifest).toJson(QJsonDocument::Indented);
-    AtomicFileWriter writer(d->manifestPath);
+    vesk::AtomicFileWriter writer(d->manifestPath);
     if (!writer.open()) {
         qDebug() << "Failed to open manifest for saving:" << writer.errorString();
         return false;

@@ -18,7 +18,7 @@
 
 #include "kelo/services/DetectorRecordFile.h"
 
-#include "kelo/core/AtomicFileWriter.h"
+#include "vesk/AtomicFileWriter.h"
 
 #include <QDebug>
 #include <QFile>
@@ -72,7 +72,7 @@ bool holdsNothing(QByteArray bytes) {
 
 bool saveAtomically(const QString& path, const QByteArray& bytes) {
     QString errorText;
-    if (writeFileAtomically(path, bytes, &errorText)) return true;
+    if (vesk::writeFileAtomically(path, bytes, &errorText)) return true;
     qWarning() << "Could not write file" << path << errorText;
     return false;
 }

@@ -1,13 +1,13 @@
 #include "vesk/zpkv3/ZpkFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
 
+#include "vesk/AtomicFileWriter.h"
 #include "vesk/zpkv3/BlockHeader.h"
 #include "vesk/zpkv3/PackageContents.h"
 #include "vesk/zpkv3/QFileSource.h"
@@ -168,14 +168,15 @@ std::uint32_t ZpkFile::readBlockData(std::uint32_t index, std::uint32_t offset, 
 std::uint64_t ZpkFile::expectedDataLength() const { return contents_->expectedDataLength(); }
 
 bool ZpkFile::save(const std::string& path) {
-    // QSaveFile writes to a temporary file and renames it over the target on
-    // commit; without a commit the temporary file is removed. The package
-    // this file was loaded from is therefore never truncated, and a failed
-    // save leaves the target untouched.
-    QSaveFile output(QFile::decodeName(path.c_str()));
-    if (!output.open(QIODevice::WriteOnly)) return false;
+    // The writer puts the bytes in a temporary file beside the target and
+    // renames it over the target only once every write, seek and the final
+    // flush succeeded. The package this file was loaded from is therefore
+    // never truncated, and a failed save (a full disk) leaves the target
+    // byte for byte as it was.
+    AtomicFileWriter output(QFile::decodeName(path.c_str()));
+    if (!output.open()) return false;
     const auto write = [&output](const std::uint8_t* bytes, std::size_t length) {
-        return output.write(reinterpret_cast<const char*>(bytes), qint64(length)) == qint64(length);
+        return output.write(reinterpret_cast<const char*>(bytes), qint64(length));
     };
     const auto checkLength = [](qint64 position) {
         if (std::uint64_t(position) > MAXIMUM_32_BIT) throw std::range_error("File exceeds 32 bit length limit.");

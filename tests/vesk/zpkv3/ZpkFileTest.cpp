@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "fixtures/ChildProcess.h"
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/BlockKinds.h"
 #include "vesk/zpkv3/MemoryFileSource.h"
@@ -255,6 +256,28 @@ TEST_F(ZpkFileOnDiskTest, SaveThatCannotWriteReportsFalseAndLeavesNoFile) {
     EXPECT_FALSE(file.save(directory_.path().toStdString())) << "a folder";
     EXPECT_TRUE(QDir(directory_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no temporary file left behind";
+}
+
+// A disk that fills up while the package is written (a file-size limit in a
+// child process stands in for it): the save fails and the package it would
+// have replaced stays byte for byte, with nothing else left in the folder.
+TEST_F(ZpkFileOnDiskTest, SaveOnAFullDiskKeepsTheOldPackage) {
+    const QString target = path("package.zpk");
+    const Bytes old = ZpkPackageWriter::build(threeBlocks());
+    ZpkPackageWriter::writeFile(old, target);
+    ZpkTestPackage larger;
+    larger.blocks.push_back(ZpkPackageWriter::patternBlock("OSL2CPM1", 30000, 4));
+    const Bytes replacement = ZpkPackageWriter::build(larger);
+    ASSERT_GT(replacement.size(), 2 * old.size());
+
+    EXPECT_TRUE(kelo::test::inChildProcess([&] {
+        if (!kelo::test::limitFileSize(std::int64_t(old.size()) + 1000)) return false;
+        ZpkFile file;
+        file.load(std::make_unique<MemoryFileSource>(replacement));
+        return !file.save(target.toStdString());
+    }));
+    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(QDir(directory_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"package.zpk"});
 }
 
 }  // namespace

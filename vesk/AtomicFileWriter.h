@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QString>
 
-namespace kelo {
+namespace vesk {
 
 // Replaces a file in one step: the new contents go to a temporary file beside
 // it, which is renamed over the old file only when every byte was written.
@@ -17,7 +17,7 @@ namespace kelo {
 // Qt 5.15 from renaming the cut-short temporary file over the old one.
 class AtomicFileWriter {
 public:
-    enum class Failure { None, Open, Write, Commit };
+    enum class Failure { None, Open, Write, Seek, Commit };
 
     explicit AtomicFileWriter(const QString& path);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -25,9 +25,13 @@ public:
 
     // Creates the temporary file. False when it cannot be created.
     bool open();
-    // Appends bytes. The first failure sticks: later writes and the commit fail.
+    // Writes bytes at the position. The first failure sticks: later writes
+    // and the commit fail.
     bool write(const char* data, qint64 length);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Moves the write position within what was written so far (or to its end).
+    bool seek(qint64 position);
+    qint64 pos() const { return file_.pos(); }
     // Puts the new contents in place. False, with the temporary file removed
     // and the old file untouched, after any failure.
     bool commit();
@@ -50,4 +54,4 @@ private:
 // with errorText (when given) set to the reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
-}  // namespace kelo
+}  // namespace vesk

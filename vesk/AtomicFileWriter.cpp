@@ -1,6 +1,6 @@
-#include "kelo/core/AtomicFileWriter.h"
+#include "vesk/AtomicFileWriter.h"
 
-namespace kelo {
+namespace vesk {
 
 AtomicFileWriter::AtomicFileWriter(const QString& path) : file_(path) {
     // Writing straight into the target would lose the old contents on a failure.
@@ -17,6 +17,14 @@ bool AtomicFileWriter::write(const char* data, qint64 length) {
     if (failure_ != Failure::None) return false;
     if (!file_.isOpen()) return fail(Failure::Write);
     if (length > 0 && file_.write(data, length) != length) return fail(Failure::Write);
+    return true;
+}
+
+bool AtomicFileWriter::seek(qint64 position) {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen() || position < 0 || position > file_.size()) return fail(Failure::Seek);
+    // Seeking flushes what is buffered, so a full disk can show up here.
+    if (!file_.seek(position)) return fail(Failure::Seek);
     return true;
 }
 
@@ -50,4 +58,4 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return false;
 }
 
-}  // namespace kelo
+}  // namespace vesk

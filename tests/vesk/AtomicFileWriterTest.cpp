@@ -1,4 +1,4 @@
-#include "kelo/core/AtomicFileWriter.h"
+#include "vesk/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 #include "fixtures/ChildProcess.h"
 
-namespace kelo {
+namespace vesk {
 namespace {
 
 class AtomicFileWriterTest : public ::testing::Test {
@@ -66,8 +66,8 @@ TEST_F(AtomicFileWriterTest, AFolderThatIsMissingFailsAtTheOpen) {
 // standing in for a full disk) must not put a cut-short file in place.
 TEST_F(AtomicFileWriterTest, AWriteThatFailsAtTheFlushKeepsTheOldFile) {
     const QByteArray longer(4000, 'x');
-    EXPECT_TRUE(test::inChildProcess([&] {
-        if (!test::limitFileSize(1000)) return false;
+    EXPECT_TRUE(kelo::test::inChildProcess([&] {
+        if (!kelo::test::limitFileSize(1000)) return false;
         AtomicFileWriter writer(path);
         const bool written = writer.open() && writer.write(longer);  // still in the buffer
         return written && !writer.commit() && writer.failure() == AtomicFileWriter::Failure::Write &&
@@ -78,4 +78,4 @@ TEST_F(AtomicFileWriterTest, AWriteThatFailsAtTheFlushKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace kelo
+}  // namespace vesk
