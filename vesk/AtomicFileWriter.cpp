@@ -1,14 +1,53 @@
 #include "vesk/AtomicFileWriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace vesk {
 
-AtomicFileWriter::AtomicFileWriter(const QString& path) : file_(path) {
+namespace {
+
+// QSaveFile's temporary name: the target's name, a dot and six letters.
+constexpr int leftoverSuffixLength = 6;
+
+bool isAsciiLetter(QChar character) {
+    const char16_t unit = character.unicode();
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : path_(path), file_(path) {
     // Writing straight into the target would lose the old contents on a failure.
     file_.setDirectWriteFallback(false);
 }
 
+bool AtomicFileWriter::isLeftoverName(const QString& fileName, const QString& targetName) {
+    if (targetName.isEmpty()) return false;
+    if (fileName.size() != targetName.size() + 1 + leftoverSuffixLength) return false;
+    if (!fileName.startsWith(targetName) || fileName.at(targetName.size()) != QLatin1Char('.')) return false;
+    for (int index = targetName.size() + 1; index < fileName.size(); ++index) {
+        if (!isAsciiLetter(fileName.at(index))) return false;
+    }
+    return true;
+}
+
+// Only regular files of the writer's own pattern are removed: a link, a
+// folder or anything else of a similar name is left alone.
+void AtomicFileWriter::removeLeftovers() const {
+    const QFileInfo target(path_);
+    const QDir folder = target.absoluteDir();
+    const QString targetName = target.fileName();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (isLeftoverName(name, targetName)) QFile::remove(folder.filePath(name));
+    }
+}
+
 bool AtomicFileWriter::open() {
     if (failure_ != Failure::None) return false;
+    removeLeftovers();
     if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);
     return true;
 }

@@ -15,6 +15,11 @@ namespace vesk {
 // the commit: a write error that would only show while QSaveFile flushes its
 // own buffer inside commit() (a full disk, a file-size limit) does not stop
 // Qt 5.15 from renaming the cut-short temporary file over the old one.
+//
+// The temporary file is named after the target plus a dot and six letters
+// ("state.json.tEEFkw") where the platform cannot create it unnamed. A run
+// that is killed while writing leaves it behind; open() removes such
+// leftovers beside the target before it writes again.
 class AtomicFileWriter {
 public:
     enum class Failure { None, Open, Write, Seek, Commit };
@@ -23,7 +28,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file. False when it cannot be created.
+    // Removes leftover temporary files of the target, then creates the
+    // temporary file. False when it cannot be created.
     bool open();
     // Writes bytes at the position. The first failure sticks: later writes
     // and the commit fail.
@@ -42,9 +48,15 @@ public:
     // Why the first failure happened.
     QString errorString() const { return errorString_; }
 
+    // Whether fileName has the form of this writer's temporary file for a
+    // target named targetName.
+    static bool isLeftoverName(const QString& fileName, const QString& targetName);
+
 private:
     bool fail(Failure failure);
+    void removeLeftovers() const;
 
+    const QString path_;
     QSaveFile file_;
     Failure failure_ = Failure::None;
     QString errorString_;

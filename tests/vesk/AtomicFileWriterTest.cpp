@@ -77,5 +77,37 @@ TEST_F(AtomicFileWriterTest, AWriteThatFailsAtTheFlushKeepsTheOldFile) {
     EXPECT_EQ(entries(), QStringList{QStringLiteral("state.json")});
 }
 
+// A run killed while writing leaves the writer's temporary file beside the
+// target (where it cannot be made unnamed); the next write of that target
+// removes it. Files of other names, and anything that is not a regular
+// file, stay.
+TEST_F(AtomicFileWriterTest, LeftoversOfAKilledRunGoWhenTheTargetIsNextWritten) {
+    const QStringList leftovers{QStringLiteral("state.json.tEEFkw"), QStringLiteral("state.json.ABCDEF")};
+    const QStringList others{
+        QStringLiteral("state.json.bak"),      QStringLiteral("state.json.1.bak"),
+        QStringLiteral("state.json.tEEFk"),    QStringLiteral("state.json.tEEFkwx"),
+        QStringLiteral("state.json.tEE4kw"),   QStringLiteral("state.jsonXtEEFkw"),
+        QStringLiteral("other.json.tEEFkw"),   QStringLiteral("xstate.json.tEEFkw"),
+    };
+    for (const QString& name : leftovers + others) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("state.json.folder")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("state.json.bak")),
+                            folder.filePath(QStringLiteral("state.json.linked"))));
+
+    EXPECT_TRUE(writeFileAtomically(path, "new"));
+
+    QStringList expected = others;
+    expected << QStringLiteral("state.json") << QStringLiteral("state.json.folder")
+             << QStringLiteral("state.json.linked");
+    expected.sort();
+    QStringList remaining = entries();
+    remaining.sort();
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(contents(), QByteArray("new"));
+}
+
 }  // namespace
 }  // namespace vesk
