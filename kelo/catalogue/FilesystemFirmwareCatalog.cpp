@@ -13,8 +13,9 @@
 
 #include "kelo/catalogue/ICatalogManager.h"
 #include "kelo/catalogue/PackageCopyName.h"
-#include "vesk/AtomicFileWriter.h"
 #include "kelo/core/GlobalRegistry.h"
+#include "vesk/AtomicFileWriter.h"
+#include "vesk/StateFile.h"
 
 namespace kelo {
 
@@ -22,7 +23,6 @@ namespace {
 
 const QString manifestName = QStringLiteral("firmware_file_catalog.json");
 constexpr qint64 chunkSize = 64 * 1024;
-constexpr int maximumBackups = 100;
 
 struct FileDigest {
     QByteArray md5;
@@ -104,15 +104,23 @@ struct FilesystemFirmwareCatalog::Private {
 };
 
 void FilesystemFirmwareCatalog::Private::loadManifest() {
-    QFile file(manifestPath);
-    if (!file.exists()) return;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        if (file.error() == QFileDevice::NoError && document.isObject()) {
-            manifest = document.object();
-            return;
-        }
+    const vesk::StateFileContents contents = vesk::readStateFile(manifestPath);
+    switch (contents.status) {
+    case vesk::StateFileStatus::Missing:
+        return;
+    case vesk::StateFileStatus::NotRegular:
+        qWarning() << "Firmware catalog manifest" << manifestPath
+                   << "is not a regular file, the catalog starts empty";
+        unusableManifestOnDisk = true;
+        return;
+    case vesk::StateFileStatus::Unreadable:
+    case vesk::StateFileStatus::Read:
+        break;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes);
+    if (contents.status == vesk::StateFileStatus::Read && document.isObject()) {
+        manifest = document.object();
+        return;
     }
     qWarning() << "Firmware catalog manifest" << manifestPath << "cannot be read, the catalog starts empty";
     unusableManifestOnDisk = true;
@@ -124,35 +132,35 @@ bool FilesystemFirmwareCatalog::Private::hasCopy(const QJsonValue& element) cons
 }
 
 // Every member becomes an array holding only the entries whose package copy
-// is in the folder.
+// is in the folder. The kept entries are gathered in one pass: removing the
+// others one at a time would move the rest of the array each time, which
+// takes minutes for a manifest of many entries.
 void FilesystemFirmwareCatalog::Private::dropEntriesWithoutCopy() {
     const QStringList keys = manifest.keys();
     for (const QString& key : keys) {
-        QJsonArray entries = manifest.value(key).toArray();
-        for (int index = 0; index < entries.size();) {
-            if (hasCopy(entries.at(index))) {
-                ++index;
+        const QJsonArray entries = manifest.value(key).toArray();
+        QJsonArray kept;
+        for (const QJsonValue& element : entries) {
+            if (hasCopy(element)) {
+                kept.append(element);
                 continue;
             }
-            qDebug() << "No file for" << entries.at(index);
-            entries.removeAt(index);
+            qDebug() << "No file for" << element;
         }
-        manifest.insert(key, entries);
+        manifest.insert(key, kept);
     }
 }
 
 bool FilesystemFirmwareCatalog::Private::keepUnusableManifest() {
-    if (!QFileInfo::exists(manifestPath)) return true;
-    for (int number = 0; number < maximumBackups; ++number) {
-        const QString name = number == 0 ? manifestPath + QStringLiteral(".bak")
-                                         : QStringLiteral("%1.%2.bak").arg(manifestPath).arg(number);
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
-        if (!QFile::rename(manifestPath, name)) break;
-        qWarning() << "Unreadable firmware catalog manifest kept as" << name;
-        return true;
+    const QFileInfo manifestFile(manifestPath);
+    if (!manifestFile.exists() && !manifestFile.isSymLink()) return true;
+    const QString name = vesk::keepUnusableStateFile(manifestPath);
+    if (name.isEmpty()) {
+        qWarning() << "Could not keep the unreadable firmware catalog manifest" << manifestPath;
+        return false;
     }
-    qWarning() << "Could not keep the unreadable firmware catalog manifest" << manifestPath;
-    return false;
+    qWarning() << "Unreadable firmware catalog manifest kept as" << name;
+    return true;
 }
 
 FilesystemFirmwareCatalog::FilesystemFirmwareCatalog(const QDir& catalogDir) : d(std::make_unique<Private>()) {
@@ -176,6 +184,11 @@ bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile& 
     qDebug() << source;
     if (!QFileInfo::exists(source)) {
         qDebug() << "Cannot add non-existent file" << source << "to catalog";
+        return false;
+    }
+    // Opening a FIFO would block the GUI thread until something writes to it.
+    if (!QFileInfo(source).isFile()) {
+        qWarning() << "Cannot add" << source << "to catalog, it is not a regular file";
         return false;
     }
     QFile package(source);

@@ -1,5 +1,7 @@
 #include "vesk/zpkv3/QFileSource.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace vesk::zpkv3 {
@@ -7,6 +9,8 @@ namespace vesk::zpkv3 {
 QFileSource::QFileSource(const QString& path) : file_(path) {}
 
 bool QFileSource::exists() const { return file_.exists(); }
+
+bool QFileSource::isRegularFile() const { return QFileInfo(file_).isFile(); }
 
 bool QFileSource::open() { return file_.open(QIODevice::ReadOnly); }
 

@@ -1,6 +1,7 @@
 #include "vesk/zpkv3/ZpkFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@ constexpr std::uint32_t VERIFY_CHUNK = 32768;
 constexpr std::uint32_t WRITE_CHUNK = 4096;
 
 const char* const TOO_LARGE = "ZPK file too large for this implementation to handle";
+const char* const NOT_REGULAR = "File is not a regular file";
 
 void checkMainHeader(const MainHeader& header) {
     if (header.magic() != MainHeader::MAGIC) throw std::runtime_error("Main Header Magic Number Invalid");
@@ -141,11 +143,16 @@ void ZpkFile::load(std::unique_ptr<FileSource> storage) {
 void ZpkFile::load(const QString& path) {
     auto storage = std::make_unique<QFileSource>(path);
     if (!storage->exists()) throw std::runtime_error("File does not exist");
+    // Opening a FIFO would block until something writes to it.
+    if (!storage->isRegularFile()) throw std::runtime_error(NOT_REGULAR);
     if (!storage->open()) throw std::runtime_error("File could not be opened");
     load(std::unique_ptr<FileSource>(std::move(storage)));
 }
 
 bool ZpkFile::load(const std::string& path) {
+    // The stream opens the file as it is made, so the check comes first.
+    const QFileInfo info(QFile::decodeName(path.c_str()));
+    if (info.exists() && !info.isFile()) throw std::runtime_error(NOT_REGULAR);
     auto storage = std::make_unique<StdIfstreamSource>(path);
     if (!storage->isOpen()) throw std::runtime_error("Could not open file");
     load(std::unique_ptr<FileSource>(std::move(storage)));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/SpecialFile.h"
 #include "kelo/catalogue/TalvikFirmwareCatalogFile.h"
 #include "tests/kelo/catalogue/CatalogueTestSupport.h"
 
@@ -239,6 +241,77 @@ TEST_F(FilesystemFirmwareCatalogTest, EntriesThatNameNoCopyInTheFolderAreDropped
     const QJsonObject saved = QJsonDocument::fromJson(contents(manifestPath)).object();
     EXPECT_EQ(saved, (QJsonObject{{QStringLiteral("KORVEX 700"), QJsonArray{entries.last()}},
                                   {QStringLiteral("KORVEX 900"), QJsonArray()}}));
+}
+
+// A FIFO in place of the manifest or offered as a package would block an
+// open for reading, on the GUI thread for ever. Both are refused without
+// being opened; the FIFO manifest is moved aside like any unusable manifest.
+// The watchdog ends the child should a call block.
+TEST_F(FilesystemFirmwareCatalogTest, FifosAreRefusedWithoutBeingOpened) {
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    ASSERT_TRUE(test::makeFifo(manifestPath));
+    const QString fifoPackage = package("", QStringLiteral("pipe.zpk"));
+    ASSERT_TRUE(QFile::remove(fifoPackage));
+    ASSERT_TRUE(test::makeFifo(fifoPackage));
+    const QString goodPackage = package(packageBytes);
+
+    // what follows would block on the FIFO had the child failed
+    ASSERT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        test::LogCapture log;
+        auto catalog = open();
+        const bool fifoRefused = !catalog->addOrUpdateFirmware(setIn(fifoPackage).file());
+        const bool added = catalog->addOrUpdateFirmware(setIn(goodPackage).file());
+        return fifoRefused && added && catalog->findFirmware(detector(3, 0)).size() == 1 &&
+               log.texts(QtWarningMsg) ==
+                   QStringList{QStringLiteral("Firmware catalog manifest \"%1\" is not a regular file, the catalog "
+                                              "starts empty")
+                                   .arg(manifestPath),
+                               QStringLiteral("Cannot add \"%1\" to catalog, it is not a regular file").arg(fifoPackage),
+                               QStringLiteral("Unreadable firmware catalog manifest kept as \"%1.bak\"").arg(manifestPath)};
+    }));
+    EXPECT_TRUE(QFileInfo(manifestPath).isFile());
+    EXPECT_TRUE(QFileInfo::exists(manifestPath + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo(manifestPath + QStringLiteral(".bak")).isFile());
+    EXPECT_EQ(open()->findFirmware(detector(3, 0)).size(), 1u);
+}
+
+// Counts the "No file for" lines without keeping a million of them.
+class DroppedEntryCounter {
+public:
+    DroppedEntryCounter() : previous_(qInstallMessageHandler(&DroppedEntryCounter::handler)) { count_ = 0; }
+    ~DroppedEntryCounter() { qInstallMessageHandler(previous_); }
+    static long count() { return count_; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith(QLatin1String("No file for"))) ++count_;
+    }
+    static long count_;
+    QtMessageHandler previous_;
+};
+long DroppedEntryCounter::count_ = 0;
+
+// 10 MB of entries without a copy, then one with its copy: loading drops the
+// first in one pass (removing them one at a time moves the rest of the array
+// each time and takes many minutes) and keeps the last. The watchdog only
+// guards against such a hang; it measures nothing.
+TEST_F(FilesystemFirmwareCatalogTest, AHugeManifestOfEntriesWithoutCopiesLoads) {
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    store(copyPath(packageBytes), packageBytes);
+    QJsonObject kept = HcuAndTalvikCatalogManager().toJson(ImageSet().file(), md5Of(packageBytes));
+    const QByteArray orphan = R"({"n":0},)";
+    const long orphans = 10 * 1024 * 1024 / orphan.size();
+    QByteArray manifest = R"({"KORVEX 700":[)";
+    manifest.reserve(int(orphans * orphan.size()) + 1000);
+    for (long index = 0; index < orphans; ++index) manifest += orphan;
+    manifest += QJsonDocument(kept).toJson(QJsonDocument::Compact) + "]}";
+    store(manifestPath, manifest);
+
+    EXPECT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(120), [&] {
+        DroppedEntryCounter counter;
+        auto catalog = open();
+        return DroppedEntryCounter::count() == orphans && catalog->findFirmware(detector(3, 1)).size() == 1;
+    }));
 }
 
 TEST_F(FilesystemFirmwareCatalogTest, AManifestThatCannotBeUsedLoadsEmptyAndIsKeptOnce) {

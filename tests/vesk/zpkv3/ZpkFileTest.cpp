@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "fixtures/ChildProcess.h"
+#include "fixtures/SpecialFile.h"
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/BlockKinds.h"
 #include "vesk/zpkv3/MemoryFileSource.h"
@@ -191,31 +192,38 @@ TEST_F(ZpkFileOnDiskTest, LoadsThroughBothPathLoaders) {
     EXPECT_EQ(viaStream.blockCount(), 3u);
 }
 
-TEST_F(ZpkFileOnDiskTest, PathLoaderFailures) {
-    struct Case {
-        const char* name;
-        QString path;
-        const char* text;
-    } cases[] = {
-        {"missing file", path("missing.zpk"), "File does not exist"},
-        {"a folder", directory_.path(), "File could not be opened"},
-    };
-    for (const Case& c : cases) {
-        ZpkFile file;
-        try {
-            file.load(c.path);
-            ADD_FAILURE() << c.name;
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), c.text) << c.name;
-        }
-    }
+// The text a load of path throws, through the QFile loader or the stream loader.
+std::string loadFailure(const QString& path, bool throughStream) {
     ZpkFile file;
     try {
-        file.load(path("missing.zpk").toStdString());
-        ADD_FAILURE() << "stream loader opened a missing file";
+        if (throughStream) {
+            file.load(path.toStdString());
+        } else {
+            file.load(path);
+        }
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Could not open file");
+        return error.what();
     }
+    return "loaded";
+}
+
+TEST_F(ZpkFileOnDiskTest, PathLoaderFailures) {
+    EXPECT_EQ(loadFailure(path("missing.zpk"), false), "File does not exist");
+    EXPECT_EQ(loadFailure(path("missing.zpk"), true), "Could not open file");
+    EXPECT_EQ(loadFailure(directory_.path(), false), "File is not a regular file");
+    EXPECT_EQ(loadFailure(directory_.path(), true), "File is not a regular file");
+}
+
+// Opening a FIFO for reading blocks until something writes to it; both
+// loaders refuse it without opening it. The watchdog ends the child should
+// a load block.
+TEST_F(ZpkFileOnDiskTest, AFifoIsRefusedWithoutBeingOpened) {
+    const QString fifo = path("pipe.zpk");
+    ASSERT_TRUE(kelo::test::makeFifo(fifo));
+    EXPECT_TRUE(kelo::test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        return loadFailure(fifo, false) == "File is not a regular file" &&
+               loadFailure(fifo, true) == "File is not a regular file";
+    }));
 }
 
 TEST_F(ZpkFileOnDiskTest, SaveWritesTheSamePackageWithFreshCrcs) {
