@@ -55,7 +55,15 @@ bool AtomicFileWriter::open() {
 bool AtomicFileWriter::write(const char* data, qint64 length) {
     if (failure_ != Failure::None) return false;
     if (!file_.isOpen()) return fail(Failure::Write);
-    if (length > 0 && file_.write(data, length) != length) return fail(Failure::Write);
+    // A write larger than Qt's buffer goes straight to the system, and one
+    // that stops short says nothing of why; the rest is written again, so
+    // that a lasting failure leaves the system's reason behind.
+    while (length > 0) {
+        const qint64 written = file_.write(data, length);
+        if (written <= 0) return fail(Failure::Write);
+        data += written;
+        length -= written;
+    }
     return true;
 }
 
@@ -85,9 +93,14 @@ void AtomicFileWriter::cancel() {
 bool AtomicFileWriter::fail(Failure failure) {
     failure_ = failure;
     // taken before cancelling, which replaces the file's error text with its own
-    errorString_ = file_.errorString();
+    errorString_ = failure == Failure::Write && file_.isOpen() ? writeFailureText(file_) : file_.errorString();
     cancel();
     return false;
+}
+
+QString writeFailureText(QFileDevice& file) {
+    (void)file.flush();  // fails again, now with the system's reason
+    return file.errorString();
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText) {

@@ -62,6 +62,12 @@ private:
     QString errorString_;
 };
 
+// Why the last write to file failed. A write that fails inside Qt's buffer
+// reports only "Unknown error"; flushing what is left makes the system say
+// why ("No space left on device", "File too large"), and that text is
+// returned. Call it only after a failed write: it flushes the file.
+QString writeFailureText(QFileDevice& file);
+
 // Writes bytes to path through an AtomicFileWriter; false after any failure,
 // with errorText (when given) set to the reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);

@@ -9,6 +9,7 @@
 
 #include "kelo/catalogue/BlockImageCopy.h"
 #include "kelo/catalogue/PackageScan.h"
+#include "vesk/AtomicFileWriter.h"
 #include "vesk/zpkv3/BlockReader.h"
 #include "vesk/zpkv3/SkipHeaderDataSource.h"
 #include "vesk/zpkv3/ZpkFile.h"
@@ -134,7 +135,7 @@ bool extractBlockToFile(const HcuExtractionSettings& settings, const QString& pa
     // The last bytes may still sit in the file's buffer: a full disk shows up
     // at the flush or the close, and an image cut short there is no image.
     if (copy == BlockImageCopy::WRITE_FAILED || !output.flush()) {
-        qWarning() << "Could not write" << outputPath << "-" << output.errorString();
+        qWarning() << "Could not write" << outputPath << "-" << vesk::writeFailureText(output);
         discardPartialImage(output);
         return false;
     }

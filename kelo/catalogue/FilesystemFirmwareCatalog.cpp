@@ -72,19 +72,26 @@ bool isIntactCopy(const QString& path, const FileDigest& package) {
 // Writes the package to path in one step, from bytes that are hashed again on
 // the way: the copy is kept only when they are the bytes whose digest names
 // it, so a package that changes while it is added never leaves a copy whose
-// name does not match its contents.
-bool copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
+// name does not match its contents. Empty when the copy is in place, else
+// why it is not.
+QString copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
     // a link would be followed and its target overwritten
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return QStringLiteral("Cannot remove the link in its place");
     vesk::AtomicFileWriter writer(path);
-    if (!writer.open()) return false;
+    if (!writer.open()) return writer.errorString();
     const std::optional<FileDigest> written =
         hashFile(package, [&](const char* data, qint64 length) { return writer.write(data, length); });
-    if (!written || written->md5 != expected.md5 || written->size != expected.size) {
+    if (writer.failure() != vesk::AtomicFileWriter::Failure::None) return writer.errorString();
+    if (!written) {
         writer.cancel();
-        return false;
+        return package.errorString();
     }
-    return writer.commit();
+    if (written->md5 != expected.md5 || written->size != expected.size) {
+        writer.cancel();
+        return QStringLiteral("The package changed while it was copied");
+    }
+    if (!writer.commit()) return writer.errorString();
+    return {};
 }
 
 }  // namespace
@@ -208,8 +215,9 @@ bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile& 
     const QString copyPath = d->catalogDir.absoluteFilePath(name);
     if (!isIntactCopy(copyPath, *digest)) {
         if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
-        if (!copyPackage(package, copyPath, *digest)) {
-            qDebug() << "Failed to copy" << source << "to" << copyPath;
+        const QString copyFailure = copyPackage(package, copyPath, *digest);
+        if (!copyFailure.isEmpty()) {
+            qWarning() << "Failed to copy" << source << "to" << copyPath << "-" << copyFailure;
             return false;
         }
     }

@@ -410,9 +410,31 @@ TEST_F(FilesystemFirmwareCatalogTest, AFolderThatCannotBeMadeGivesAnEmptyCatalog
         EXPECT_TRUE(log.contains(QStringLiteral("Failed to create firmware catalog at \"%1\"").arg(catalogPath)));
         const QString path = package(packageBytes);
         EXPECT_FALSE(catalog->addOrUpdateFirmware(setIn(path).file()));
-        EXPECT_TRUE(log.contains(QStringLiteral("Failed to copy \"%1\" to \"%2\"").arg(path, copyPath(packageBytes))));
+        const QStringList warnings = log.texts(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 2);
+        EXPECT_TRUE(warnings.last().startsWith(
+            QStringLiteral("Failed to copy \"%1\" to \"%2\" - \"").arg(path, copyPath(packageBytes))));
+        EXPECT_FALSE(warnings.last().contains(QStringLiteral("Unknown error")));
     }
     EXPECT_EQ(log.texts(QtDebugMsg).last().left(36), QStringLiteral("Failed to open manifest for saving: "));
+}
+
+// A disk that fills up while the package is copied (a file-size limit in a
+// child process stands in for it): the warning says why, the add fails and
+// no copy is left.
+TEST_F(FilesystemFirmwareCatalogTest, AFailedCopySaysWhy) {
+    const QString path = package(packageBytes);
+    EXPECT_TRUE(test::inChildProcess([&] {
+        if (!test::limitFileSize(packageBytes.size() / 2)) return false;
+        test::LogCapture log;
+        auto catalog = open();
+        const bool refused = !catalog->addOrUpdateFirmware(setIn(path).file());
+        return refused &&
+               log.texts(QtWarningMsg) ==
+                   QStringList{QStringLiteral("Failed to copy \"%1\" to \"%2\" - \"File too large\"")
+                                   .arg(path, copyPath(packageBytes))};
+    }));
+    EXPECT_FALSE(QFileInfo::exists(copyPath(packageBytes)));
 }
 
 // A disk that fills up while the manifest is written (a file-size limit in a

@@ -344,7 +344,7 @@ TEST_F(DetectorRecordFileTest, AFailedRewriteLeavesTheOldFileWhole) {
         writeDetectorRecord(path, QStringLiteral("NEW"), QStringLiteral("1"), QStringLiteral("korvex900"));
         const QStringList warnings = log.texts(QtWarningMsg);
         return warnings.size() == 1 &&
-               warnings.first().startsWith(QStringLiteral("Could not write file \"%1\"").arg(path));
+               warnings.first() == QStringLiteral("Could not write file \"%1\" \"File too large\"").arg(path);
     }));
     EXPECT_EQ(contents(), many);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("korvex2_index.json")});
