@@ -118,8 +118,10 @@ TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestartAndExtract
     EXPECT_EQ(set.talvikHardwareVersion(), 2);
 
     // Both Talvik hardware versions keep their entry; a Talvik sub-system
-    // that reports no revision is offered both.
-    EXPECT_EQ(catalog.findFirmware(detector(3, 0)).size(), 2u);
+    // that reports no revision is offered one set, the last of them.
+    const auto anyTalvik = catalog.findFirmware(detector(3, 0));
+    ASSERT_EQ(anyTalvik.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const HcuAndTalvikFirmwareCatalogFile&>(*anyTalvik[0]).talvikHardwareVersion(), 2);
     EXPECT_TRUE(catalog.findFirmware(detector(2, 2)).empty());
 
     // The copy is the package itself, so it parses to the same sets.
