@@ -22,6 +22,9 @@ void QFileSource::skip(std::int64_t count) {
 }
 
 void QFileSource::seek(std::int64_t position) {
+    // QFile::seek goes to the system even when the position does not change,
+    // and block reads seek before every piece they read.
+    if (position >= 0 && position == file_.pos()) return;
     if (position < 0 || !file_.seek(position)) {
         throw std::runtime_error("Failed to seek to exact position");
     }

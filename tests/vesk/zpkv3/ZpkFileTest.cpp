@@ -13,7 +13,9 @@
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/BlockKinds.h"
 #include "vesk/zpkv3/MemoryFileSource.h"
+#include "vesk/zpkv3/QFileSource.h"
 #include "vesk/zpkv3/RawBlockDataSource.h"
+#include "vesk/zpkv3/StdIfstreamSource.h"
 
 namespace vesk::zpkv3 {
 namespace {
@@ -190,6 +192,49 @@ TEST_F(ZpkFileOnDiskTest, LoadsThroughBothPathLoaders) {
     ZpkFile viaStream;
     EXPECT_TRUE(viaStream.load(package.toStdString()));
     EXPECT_EQ(viaStream.blockCount(), 3u);
+}
+
+// The file sources leave out a seek to where they already stand; whatever
+// mix of reads, seeks and skips comes, they deliver what the bytes in memory
+// deliver.
+TEST_F(ZpkFileOnDiskTest, FileSourcesReadWhatMemoryReads) {
+    Bytes bytes(5000);
+    for (std::size_t index = 0; index < bytes.size(); ++index) bytes[index] = std::uint8_t(index * 13 + 5);
+    const QString file = path("bytes.bin");
+    ZpkPackageWriter::writeFile(bytes, file);
+
+    const auto script = [](FileSource& source) {
+        Bytes seen;
+        std::uint8_t buffer[64];
+        const auto read = [&](std::uint32_t length) {
+            const std::uint32_t count = source.read(buffer, length);
+            seen.insert(seen.end(), buffer, buffer + count);
+            seen.push_back(std::uint8_t(source.tell()));
+        };
+        read(32);
+        source.seek(32);  // where it stands
+        read(32);
+        source.seek(10);  // back
+        read(7);
+        source.skip(100);
+        source.seek(117);  // where the skip ended
+        read(32);
+        source.seek(149);
+        read(64);
+        source.seek(4990);
+        read(10);  // up to the end exactly
+        source.seek(0);
+        read(1);
+        return seen;
+    };
+    MemoryFileSource memory(bytes);
+    const Bytes expected = script(memory);
+    QFileSource viaQFile(file);
+    ASSERT_TRUE(viaQFile.open());
+    EXPECT_EQ(script(viaQFile), expected);
+    StdIfstreamSource viaStream(file.toStdString());
+    ASSERT_TRUE(viaStream.isOpen());
+    EXPECT_EQ(script(viaStream), expected);
 }
 
 // The text a load of path throws, through the QFile loader or the stream loader.
