@@ -1,13 +1,17 @@
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -60,13 +64,22 @@ bool isCopyInFolder(const QString& path) {
     return info.isFile() && !info.isSymLink();
 }
 
-// Whether the copy at path holds exactly the package of that digest.
-bool isIntactCopy(const QString& path, const FileDigest& package) {
+// Whether the copy at path holds byte for byte what the open package holds.
+// Comparing with the package whose digest names the copy verifies the copy's
+// size and MD5 at a fraction of the cost of hashing it.
+bool holdsTheSameBytes(QFile& package, const QString& path) {
     if (!isCopyInFolder(path)) return false;
     QFile copy(path);
-    if (copy.size() != package.size || !copy.open(QIODevice::ReadOnly)) return false;
-    const std::optional<FileDigest> digest = hashFile(copy);
-    return digest && digest->size == package.size && digest->md5 == package.md5;
+    if (copy.size() != package.size() || !copy.open(QIODevice::ReadOnly) || !package.seek(0)) return false;
+    QByteArray ours(static_cast<int>(chunkSize), Qt::Uninitialized);
+    QByteArray theirs(static_cast<int>(chunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = package.read(ours.data(), chunkSize);
+        if (count < 0) return false;
+        if (count == 0) return package.atEnd() && copy.read(theirs.data(), 1) == 0;
+        if (copy.read(theirs.data(), count) != count) return false;
+        if (std::memcmp(ours.constData(), theirs.constData(), std::size_t(count)) != 0) return false;
+    }
 }
 
 // Writes the package to path in one step, from bytes that are hashed again on
@@ -103,6 +116,25 @@ struct FilesystemFirmwareCatalog::Private {
     // The manifest file on disk could not be used; it is moved aside before
     // the first save replaces it.
     bool unusableManifestOnDisk = false;
+    // What the manifest file holds, as far as this run knows: what was read
+    // or last written. A save that would write the same is left out.
+    std::optional<QJsonObject> manifestOnDisk;
+    // Copies verified (or written) in this run, by name: a copy is compared
+    // with its package once per run, not at every add.
+    QSet<QString> verifiedCopies;
+    // The copy name of every package path added in this run, with the size
+    // and modification time the package had then. A later add of the same
+    // unchanged path (one package gives several image sets, each added on
+    // its own) takes that name instead of hashing the package again.
+    struct KnownPackage {
+        QString copyName;
+        qint64 size;
+        QDateTime modified;
+    };
+    QHash<QString, KnownPackage> knownPackages;
+
+    QString copyPathOf(const QString& name) const { return catalogDir.absoluteFilePath(name); }
+    bool ensureCopy(QFile& package, const QString& source, QString& name);
 
     void loadManifest();
     void dropEntriesWithoutCopy();
@@ -127,6 +159,7 @@ void FilesystemFirmwareCatalog::Private::loadManifest() {
     const QJsonDocument document = QJsonDocument::fromJson(contents.bytes);
     if (contents.status == vesk::StateFileStatus::Read && document.isObject()) {
         manifest = document.object();
+        manifestOnDisk = manifest;
         return;
     }
     qWarning() << "Firmware catalog manifest" << manifestPath << "cannot be read, the catalog starts empty";
@@ -170,6 +203,39 @@ bool FilesystemFirmwareCatalog::Private::keepUnusableManifest() {
     return true;
 }
 
+// Finds the package's copy name and makes sure an intact copy of that name is
+// in the folder. A copy of that name that differs (cut short by a crash,
+// damaged, or not a plain file) is replaced; an intact one is kept as it is.
+bool FilesystemFirmwareCatalog::Private::ensureCopy(QFile& package, const QString& source, QString& name) {
+    const QFileInfo sourceInfo(source);
+    const auto known = knownPackages.constFind(source);
+    if (known != knownPackages.constEnd() && known->size == sourceInfo.size() &&
+        known->modified == sourceInfo.lastModified() && isCopyInFolder(copyPathOf(known->copyName))) {
+        name = known->copyName;
+        return true;
+    }
+
+    const std::optional<FileDigest> digest = hashFile(package);
+    if (!digest) {
+        qWarning() << "Failed to hash" << source;
+        return false;
+    }
+    name = packageCopyName(digest->md5);
+    const QString copyPath = copyPathOf(name);
+    const bool verified = verifiedCopies.contains(name) ? isCopyInFolder(copyPath) : holdsTheSameBytes(package, copyPath);
+    if (!verified) {
+        if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
+        const QString copyFailure = copyPackage(package, copyPath, *digest);
+        if (!copyFailure.isEmpty()) {
+            qWarning() << "Failed to copy" << source << "to" << copyPath << "-" << copyFailure;
+            return false;
+        }
+    }
+    verifiedCopies.insert(name);
+    knownPackages.insert(source, {name, digest->size, sourceInfo.lastModified()});
+    return true;
+}
+
 FilesystemFirmwareCatalog::FilesystemFirmwareCatalog(const QDir& catalogDir) : d(std::make_unique<Private>()) {
     d->catalogDir = catalogDir;
     d->manifestPath = catalogDir.absoluteFilePath(manifestName);
@@ -203,24 +269,8 @@ bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile& 
         qDebug() << "Failed to open" << source << "-" << package.errorString();
         return false;
     }
-    const std::optional<FileDigest> digest = hashFile(package);
-    if (!digest) {
-        qWarning() << "Failed to hash" << source;
-        return false;
-    }
-
-    // A copy of that name that differs (cut short by a crash, damaged, or
-    // not a plain file) is replaced; an intact one is kept as it is.
-    const QString name = packageCopyName(digest->md5);
-    const QString copyPath = d->catalogDir.absoluteFilePath(name);
-    if (!isIntactCopy(copyPath, *digest)) {
-        if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
-        const QString copyFailure = copyPackage(package, copyPath, *digest);
-        if (!copyFailure.isEmpty()) {
-            qWarning() << "Failed to copy" << source << "to" << copyPath << "-" << copyFailure;
-            return false;
-        }
-    }
+    QString name;
+    if (!d->ensureCopy(package, source, name)) return false;
 
     const QVector<QSharedPointer<ICatalogManager>> managers = GlobalRegistry<ICatalogManager>::instance();
     for (const QSharedPointer<ICatalogManager>& manager : managers) {
@@ -249,6 +299,9 @@ bool FilesystemFirmwareCatalog::saveManifest() const {
         if (!d->keepUnusableManifest()) return false;
         d->unusableManifestOnDisk = false;
     }
+    // Every start adds the same packages again, which changes nothing; the
+    // file then holds what would be written.
+    if (d->manifestOnDisk && *d->manifestOnDisk == d->manifest) return true;
     const QByteArray bytes = QJsonDocument(d->manifest).toJson(QJsonDocument::Indented);
     vesk::AtomicFileWriter writer(d->manifestPath);
     if (!writer.open()) {
@@ -259,6 +312,7 @@ bool FilesystemFirmwareCatalog::saveManifest() const {
         qWarning() << "Failed to write manifest";
         return false;
     }
+    d->manifestOnDisk = d->manifest;
     return true;
 }
 

@@ -384,6 +384,80 @@ TEST_F(FilesystemFirmwareCatalogTest, ACopyThatDiffersFromThePackageIsReplaced) 
     }
 }
 
+// A copy is compared with its package once per run: the first add of the
+// run replaces a damaged copy; later adds of the run take the copy as
+// verified (a copy damaged in between waits for the next run, whose first
+// add replaces it).
+TEST_F(FilesystemFirmwareCatalogTest, ACopyIsVerifiedOncePerRun) {
+    const QByteArray damaged = packageBytes.left(100);
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    store(copyPath(packageBytes), damaged);
+    ImageSet first = setIn(package(packageBytes));
+    ImageSet second = first;
+    second.talvikHardwareVersion = 2;
+    ImageSet sameBytesElsewhere = setIn(package(packageBytes, QStringLiteral("again.zpk")));
+    sameBytesElsewhere.talvikHardwareVersion = 3;
+    const QString replacing = QStringLiteral("Replacing damaged catalog copy \"%1\"").arg(copyPath(packageBytes));
+    {
+        auto catalog = open();
+        test::LogCapture log;
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(second.file()));
+        EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+        EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
+
+        store(copyPath(packageBytes), damaged);
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(sameBytesElsewhere.file()));
+        EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+        EXPECT_EQ(catalog->findFirmware(detector(3, 3)).size(), 1u);
+    }
+    auto catalog = open();
+    test::LogCapture log;
+    EXPECT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+    EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+    EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
+}
+
+// A package path added before in the run is hashed again once its file has
+// changed, so the entry names the copy of what the file holds now.
+TEST_F(FilesystemFirmwareCatalogTest, APackageThatChangedDuringTheRunIsHashedAgain) {
+    const QString path = package(packageBytes);
+    auto catalog = open();
+    ASSERT_TRUE(catalog->addOrUpdateFirmware(setIn(path).file()));
+    const QByteArray newer = packageBytes + "and a newer tail";
+    store(path, newer);
+    ImageSet set = setIn(path);
+    set.controlPodVersion = Version(1, 79, 0);
+    ASSERT_TRUE(catalog->addOrUpdateFirmware(set.file()));
+    EXPECT_EQ(contents(copyPath(newer)), newer);
+    QStringList expected{md5Of(packageBytes), md5Of(newer), manifestName};
+    expected.sort();
+    QStringList entries = catalogEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+// Every start adds the same packages again. When that changes nothing the
+// manifest file is left as it is (here written compactly by another hand),
+// and only a change rewrites it.
+TEST_F(FilesystemFirmwareCatalogTest, AnUnchangedManifestIsNotWrittenAgain) {
+    const QString path = package(packageBytes);
+    open()->addOrUpdateFirmware(setIn(path).file());
+    const QByteArray compact =
+        QJsonDocument::fromJson(contents(manifestPath)).toJson(QJsonDocument::Compact);
+    store(manifestPath, compact);
+
+    open()->addOrUpdateFirmware(setIn(path).file());
+    EXPECT_EQ(contents(manifestPath), compact);
+
+    ImageSet other = setIn(path);
+    other.controlPodVersion = Version(1, 79, 0);
+    open()->addOrUpdateFirmware(other.file());
+    EXPECT_NE(contents(manifestPath), compact);
+    EXPECT_EQ(QJsonDocument::fromJson(contents(manifestPath)).object().value(QStringLiteral("KORVEX 700")).toArray().size(),
+              2);
+}
+
 TEST_F(FilesystemFirmwareCatalogTest, ARefusedImageSetLeavesTheCopyButSavesNothing) {
     ImageSet set = setIn(package(packageBytes));
     set.cpuNetBlockIndex = -1;
