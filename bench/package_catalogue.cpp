@@ -14,7 +14,8 @@
 //   (one SHA-256 of 32 bytes per 32-byte unit of those images); goal: at
 //   least 0.7 times its rate.
 //
-// Prints each pair and its ratio.
+// Each pair is timed in turn within every iteration (so a change in the
+// machine's load strikes both alike); prints each pair and its ratio.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -142,55 +144,81 @@ void addPackage(const QString& path, kelo::FilesystemFirmwareCatalog& catalog) {
     }
 }
 
-void catalogueOnePackage(benchmark::State& state) {
+// Times the work and its baseline in turn within every iteration, so that a
+// change in the machine's load strikes both alike, and reports both times per
+// iteration and the ratio of their totals. What afterwards does (clearing up
+// after the work) is not timed.
+template <typename Work, typename Baseline, typename Afterwards>
+void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline, Afterwards&& afterwards) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration workTime{};
+    Clock::duration baselineTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        work();
+        const auto between = Clock::now();
+        baseline();
+        baselineTime += Clock::now() - between;
+        workTime += between - start;
+        state.PauseTiming();
+        afterwards();
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    const double workMs = std::chrono::duration<double, std::milli>(workTime).count() / iterations;
+    const double baselineMs = std::chrono::duration<double, std::milli>(baselineTime).count() / iterations;
+    state.counters["work_ms"] = workMs;
+    state.counters["baseline_ms"] = baselineMs;
+    state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
+}
+
+template <typename Work, typename Baseline>
+void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline) {
+    timeSideBySide(state, work, baseline, [] {});
+}
+
+// Cataloguing one package against reading it with two crc32 passes.
+void cataloguing(benchmark::State& state) {
     const QString& path = setting().packages[0];
     std::size_t sets = 0;
-    for (auto _ : state) {
-        sets = setting().model1.parse(path).size() + setting().model2.parse(path).size();
-        benchmark::DoNotOptimize(sets);
-    }
+    timeSideBySide(
+        state, [&] { sets = setting().model1.parse(path).size() + setting().model2.parse(path).size(); },
+        [&] { benchmark::DoNotOptimize(readWithTwoCrcPasses(path)); });
     if (sets != 4) state.SkipWithError("the package does not give its four image sets");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * QFile(path).size());
 }
 
-void readOnePackageWithTwoCrcPasses(benchmark::State& state) {
-    const QString& path = setting().packages[0];
-    for (auto _ : state) benchmark::DoNotOptimize(readWithTwoCrcPasses(path));
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * QFile(path).size());
-}
-
-void secondStartWithTwoPackages(benchmark::State& state) {
+// A second start with two packages against reading both with two crc32
+// passes and one MD5 pass each.
+void secondStart(benchmark::State& state) {
     QTemporaryDir data;
     const QDir catalogDir(data.filePath(QStringLiteral("catalog")));
     {
         kelo::FilesystemFirmwareCatalog first(catalogDir);  // the first start makes the copies
         for (const QString& path : setting().packages) addPackage(path, first);
     }
-    for (auto _ : state) {
-        kelo::FilesystemFirmwareCatalog catalog(catalogDir);
-        for (const QString& path : setting().packages) addPackage(path, catalog);
-    }
-    const std::int64_t bytes = QFile(setting().packages[0]).size() + QFile(setting().packages[1]).size();
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
-}
-
-void readTwoPackagesWithCrcAndMd5(benchmark::State& state) {
-    for (auto _ : state) {
-        for (const QString& path : setting().packages) {
-            const QByteArray bytes = contentsOf(path);
-            const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
-            benchmark::DoNotOptimize(crc32(crc32(0, data, uInt(bytes.size())), data, uInt(bytes.size())));
-            benchmark::DoNotOptimize(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
-        }
-    }
-    const std::int64_t bytes = QFile(setting().packages[0]).size() + QFile(setting().packages[1]).size();
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+    timeSideBySide(
+        state,
+        [&] {
+            kelo::FilesystemFirmwareCatalog catalog(catalogDir);
+            for (const QString& path : setting().packages) addPackage(path, catalog);
+        },
+        [&] {
+            for (const QString& path : setting().packages) {
+                const QByteArray bytes = contentsOf(path);
+                const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
+                benchmark::DoNotOptimize(crc32(crc32(0, data, uInt(bytes.size())), data, uInt(bytes.size())));
+                benchmark::DoNotOptimize(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+            }
+        });
 }
 
 // The plain image bytes of one set: the model-1 control pod and both Talvik images.
 constexpr std::size_t EXTRACTED_BYTES = CONTROL_POD_IMAGE + CPUAPP_IMAGE + CPUNET_IMAGE;
 
-void extractThreeImages(benchmark::State& state) {
+// Extracting the three images of one set against the keystream of their
+// units alone; the ratio here is extraction time over keystream time, so
+// the rate ratio is its inverse.
+void extraction(benchmark::State& state) {
     const auto files = setting().model1.parse(setting().packages[0]);
     if (files.empty()) {
         state.SkipWithError("no image set to extract");
@@ -199,64 +227,60 @@ void extractThreeImages(benchmark::State& state) {
     const kelo::Ostrel2FirmwareImageExtractor extractor(
         vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, keyOf(vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK),
         keyOf(vesk::zpkv3::TALVIK_CPUAPP_BLOCK), keyOf(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
-    for (auto _ : state) {
-        const std::unique_ptr<kelo::ISystemUpdate> update = extractor.extract(*files[0]);
-        if (!update) state.SkipWithError("extraction failed");
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(EXTRACTED_BYTES));
+    bool extracted = true;
+    std::unique_ptr<kelo::ISystemUpdate> update;
+    timeSideBySide(
+        state,
+        [&] {
+            update = extractor.extract(*files[0]);
+            extracted = update != nullptr && extracted;
+        },
+        [&] {
+            std::uint8_t counter[32] = {};
+            for (std::size_t unit = 0; unit < EXTRACTED_BYTES / 32; ++unit) {
+                counter[0] = std::uint8_t(unit);
+                counter[1] = std::uint8_t(unit >> 8);
+                benchmark::DoNotOptimize(vesk::Sha256::hash(counter, sizeof counter));
+            }
+        },
+        [&] { update.reset(); });  // the images are removed with the update, after the installation
+    if (!extracted) state.SkipWithError("extraction failed");
 }
 
-void keystreamAlone(benchmark::State& state) {
-    std::uint8_t counter[32] = {};
-    for (auto _ : state) {
-        for (std::size_t unit = 0; unit < EXTRACTED_BYTES / 32; ++unit) {
-            counter[0] = std::uint8_t(unit);
-            benchmark::DoNotOptimize(vesk::Sha256::hash(counter, sizeof counter));
-        }
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(EXTRACTED_BYTES / 32 * 32));
-}
+BENCHMARK(cataloguing)->Unit(benchmark::kMillisecond);
+BENCHMARK(secondStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(extraction)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(catalogueOnePackage)->Unit(benchmark::kMillisecond);
-BENCHMARK(readOnePackageWithTwoCrcPasses)->Unit(benchmark::kMillisecond);
-BENCHMARK(secondStartWithTwoPackages)->Unit(benchmark::kMillisecond);
-BENCHMARK(readTwoPackagesWithCrcAndMd5)->Unit(benchmark::kMillisecond);
-BENCHMARK(extractThreeImages)->Unit(benchmark::kMillisecond);
-BENCHMARK(keystreamAlone)->Unit(benchmark::kMillisecond);
-
-// Console output, then each pair: the time of the work against the time of
-// its baseline, and for extraction the rate against the keystream's rate.
+// Console output, then each pair with its ratio and goal.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const auto work = run.counters.find("work_ms");
+            const auto baseline = run.counters.find("baseline_ms");
+            if (work == run.counters.end() || baseline == run.counters.end()) continue;
+            pairs_[run.benchmark_name()] = {work->second.value, baseline->second.value};
         }
     }
 
     void printRatios() const {
-        printTimes("cataloguing one package vs reading it with two crc32 passes (goal <= 3)", "catalogueOnePackage",
-                   "readOnePackageWithTwoCrcPasses");
-        printTimes("second start, two packages vs reading both with two crc32 and one MD5 pass (goal <= 2)",
-                   "secondStartWithTwoPackages", "readTwoPackagesWithCrcAndMd5");
-        const auto extraction = times_.find("extractThreeImages");
-        const auto keystream = times_.find("keystreamAlone");
-        if (extraction == times_.end() || keystream == times_.end() || extraction->second <= 0) return;
-        std::printf("extraction rate vs keystream rate (goal >= 0.7): %.2f ms vs %.2f ms for the same units, "
-                    "ratio %.2f\n",
-                    extraction->second, keystream->second, keystream->second / extraction->second);
+        print("cataloguing one package vs reading it with two crc32 passes", "cataloguing", false, "<= 3");
+        print("second start, two packages vs reading both with two crc32 passes and one MD5 pass", "secondStart",
+              false, "<= 2");
+        print("extraction rate vs the keystream's rate", "extraction", true, ">= 0.7");
     }
 
 private:
-    void printTimes(const char* title, const std::string& work, const std::string& baseline) const {
-        const auto a = times_.find(work);
-        const auto b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s: %.2f ms vs %.2f ms, ratio %.2f\n", title, a->second, b->second, a->second / b->second);
+    void print(const char* title, const std::string& name, bool asRate, const char* goal) const {
+        const auto pair = pairs_.find(name);
+        if (pair == pairs_.end() || pair->second.first <= 0 || pair->second.second <= 0) return;
+        const double ratio = asRate ? pair->second.second / pair->second.first : pair->second.first / pair->second.second;
+        std::printf("%s: %.2f ms vs %.2f ms, ratio %.2f (goal %s)\n", title, pair->second.first, pair->second.second,
+                    ratio, goal);
     }
 
-    std::map<std::string, double> times_;
+    std::map<std::string, std::pair<double, double>> pairs_;
 };
 
 }  // namespace

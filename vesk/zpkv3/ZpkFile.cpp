@@ -39,33 +39,22 @@ void checkMainHeader(const MainHeader& header) {
 }
 
 // Reads the block's data through the block read path in verification-sized
-// chunks, feeding every piece to `consume`, while `wanted` says to go on.
-template <typename Wanted, typename Consume>
-std::uint64_t readThrough(ZpkBlock& block, std::vector<std::uint8_t>& buffer, Wanted wanted,
-                          Consume consume) {
-    std::uint64_t total = 0;
-    while (wanted(total)) {
-        const std::uint32_t count = block.read(std::uint32_t(total), buffer.data(), VERIFY_CHUNK);
-        if (count == 0) break;
-        consume(buffer.data(), count);
-        total += count;
-    }
-    return total;
-}
-
+// chunks until a read gives nothing, counting the bytes and computing their
+// CRC in the same pass; a size other than the header's fails first, then a
+// CRC other than the header's. A second pass for the CRC alone would read
+// the same bytes again: a block read never reaches past the block.
 void verifyBlock(ZpkBlock& block, std::vector<std::uint8_t>& buffer) {
     const BlockHeader& header = block.header();
     if (header.computeHeaderCrc() != header.headerCrc()) {
         throw std::runtime_error("Block header CRC invalid.");
     }
-    const std::uint64_t size = readThrough(
-        block, buffer, [](std::uint64_t) { return true; }, [](const std::uint8_t*, std::uint32_t) {});
-    if (size != header.dataLength()) throw std::runtime_error("Block data size invalid.");
-
+    std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    readThrough(
-        block, buffer, [&](std::uint64_t total) { return total < header.dataLength(); },
-        [&](const std::uint8_t* bytes, std::uint32_t count) { crc = zpkCrc32(bytes, count, crc); });
+    while (const std::uint32_t count = block.read(std::uint32_t(size), buffer.data(), VERIFY_CHUNK)) {
+        crc = zpkCrc32(buffer.data(), count, crc);
+        size += count;
+    }
+    if (size != header.dataLength()) throw std::runtime_error("Block data size invalid.");
     if (crc != header.dataCrc()) throw std::runtime_error("Block data CRC invalid.");
 }
 
