@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/FamilyParsers.h"
 #include "fixtures/FirmwarePackage.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
@@ -48,7 +49,8 @@
 namespace {
 
 using kelo::test::Bytes;
-using Parser = kelo::HcuAndTalvikFirmwareFileParser<vesk::zpkv3::ControlPodMetadataHeader>;
+using kelo::test::familyParser;
+using Parser = kelo::test::FamilyParser;
 
 constexpr std::size_t KIB = 1024;
 // Image bodies; with their headers, padding and crypto headers the package
@@ -58,16 +60,6 @@ constexpr std::size_t CPUAPP_IMAGE = 930 * KIB;
 constexpr std::size_t CPUNET_IMAGE = 470 * KIB;
 
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-vesk::zpkv3::BlockKey keyOf(vesk::zpkv3::BlockId kind) {
-    return kelo::test::TestKeys::blockKey(vesk::BlockKeySet::FIRST, kind.text());
-}
-
-Parser parserFor(int detectorType, vesk::zpkv3::BlockId controlPodKind) {
-    return Parser(detectorType, controlPodKind, vesk::zpkv3::TALVIK_CPUAPP_BLOCK, vesk::zpkv3::TALVIK_CPUNET_BLOCK,
-                  keyOf(controlPodKind), keyOf(vesk::zpkv3::TALVIK_CPUAPP_BLOCK),
-                  keyOf(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
-}
 
 // Everything the benchmarks share: test keys, the two packages, the two
 // parsers the family registers, the catalogue manager.
@@ -114,8 +106,8 @@ struct Setting {
     kelo::test::TestKeys keys;
     QTemporaryDir folder;
     std::vector<QString> packages;
-    const Parser model1 = parserFor(17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK);
-    const Parser model2 = parserFor(18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK);
+    const Parser model1 = familyParser(17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK);
+    const Parser model2 = familyParser(18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK);
 };
 
 Setting& setting() {
@@ -225,8 +217,8 @@ void extraction(benchmark::State& state) {
         return;
     }
     const kelo::Ostrel2FirmwareImageExtractor extractor(
-        vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, keyOf(vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK),
-        keyOf(vesk::zpkv3::TALVIK_CPUAPP_BLOCK), keyOf(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
+        vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, kelo::test::testBlockKey(vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK),
+        kelo::test::testBlockKey(vesk::zpkv3::TALVIK_CPUAPP_BLOCK), kelo::test::testBlockKey(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
     bool extracted = true;
     std::unique_ptr<kelo::ISystemUpdate> update;
     timeSideBySide(

@@ -1,28 +1,13 @@
 // Writes manifests into the corpus folder given as the argument: one as the
 // catalogue writes it, with an entry naming the fuzz target's package copy,
 // and one with the kinds of damage the loader must survive.
-#include <QDir>
-#include <QFile>
-#include <QString>
-
-#include <cstdio>
-
-namespace {
-
-bool write(const QDir& corpus, const char* name, const QByteArray& bytes) {
-    QFile file(corpus.filePath(QString::fromLatin1(name)));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-}  // namespace
+#include "fuzz/seeds/SeedFiles.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const QDir corpus(QString::fromLocal8Bit(argv[1]));
-    const bool written = write(corpus, "saved.json", R"({
+    const std::optional<QDir> folder = fuzzing::corpusFolder(argc, argv);
+    if (!folder) return 2;
+    const QDir& corpus = *folder;
+    const bool written = fuzzing::writeSeed(corpus, "saved.json", R"({
     "KORVEX 700": [
         {
             "compatibleControlPodHardwareVersion": 1,
@@ -36,7 +21,7 @@ int main(int argc, char** argv) {
         }
     ]
 }
-)") && write(corpus, "damaged.json",
+)") && fuzzing::writeSeed(corpus, "damaged.json",
              R"({"KORVEX 900": "not a list", "KORVEX 700": [0, {"firmwareMd5Checksum": "../x"},)"
              R"( {"firmwareMd5Checksum": "efe90a8e604a7c840e88d03a67f6b7d8", "controlPodVersion": "1.2.3-a-b",)"
              R"( "compatibleControlPodHardwareVersion": 259, "talvikHardwareVersion": -1}], "Invalid Detector Type": []})");
