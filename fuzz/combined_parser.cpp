@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fixtures/FamilyParsers.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/catalogue/HcuAndTalvikFirmwareCatalogFile.h"
 #include "kelo/catalogue/HcuAndTalvikFirmwareFileParser.h"
@@ -19,19 +20,10 @@
 
 namespace {
 
-using Parser = kelo::HcuAndTalvikFirmwareFileParser<vesk::zpkv3::ControlPodMetadataHeader>;
+using kelo::test::familyParser;
+using Parser = kelo::test::FamilyParser;
 
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-vesk::zpkv3::BlockKey keyOf(vesk::zpkv3::BlockId kind) {
-    return kelo::test::TestKeys::blockKey(vesk::BlockKeySet::FIRST, kind.text());
-}
-
-Parser parserFor(int detectorType, vesk::zpkv3::BlockId controlPodKind) {
-    return Parser(detectorType, controlPodKind, vesk::zpkv3::TALVIK_CPUAPP_BLOCK, vesk::zpkv3::TALVIK_CPUNET_BLOCK,
-                  keyOf(controlPodKind), keyOf(vesk::zpkv3::TALVIK_CPUAPP_BLOCK),
-                  keyOf(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
-}
 
 bool blockIs(const vesk::zpkv3::ZpkFile& package, int index, vesk::zpkv3::BlockId kind) {
     return index >= 0 && std::uint32_t(index) < package.blockCount() &&
@@ -54,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vesk::zpkv3::BlockId kind;
         Parser parser;
     } parsers[] = {
-        {17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, parserFor(17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK)},
-        {18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK, parserFor(18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK)},
+        {17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, familyParser(17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK)},
+        {18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK, familyParser(18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK)},
     };
     qInstallMessageHandler(dropMessages);
 

@@ -9,6 +9,7 @@
 
 #include "kelo/catalogue/BlockImageCopy.h"
 #include "kelo/catalogue/PackageScan.h"
+#include "vesk/AtomicFileWriter.h"
 #include "vesk/zpkv3/BlockReader.h"
 #include "vesk/zpkv3/SkipHeaderDataSource.h"
 #include "vesk/zpkv3/ZpkFile.h"
@@ -67,17 +68,28 @@ std::shared_ptr<ZpkBlock::DataSource> openImage(const HcuExtractionSettings& set
 
 }  // namespace
 
+std::unique_ptr<vesk::zpkv3::ZpkFile> loadPackageForExtraction(const QString& packagePath) {
+    auto package = std::make_unique<vesk::zpkv3::ZpkFile>();
+    try {
+        package->load(packagePath);
+    } catch (const std::exception& e) {
+        qWarning() << "Failed to load ZPK @" << packagePath << "-" << e.what();
+        return nullptr;
+    }
+    return package;
+}
+
 template <typename MetadataHeader>
 bool extractBlockToFile(const HcuExtractionSettings& settings, const QString& packagePath, int blockIndex,
                         const QString& outputPath) {
-    vesk::zpkv3::ZpkFile package;
-    try {
-        package.load(packagePath);
-    } catch (const std::exception& e) {
-        qWarning() << "Failed to load ZPK @" << packagePath << "-" << e.what();
-        return false;
-    }
+    const auto package = loadPackageForExtraction(packagePath);
+    if (!package) return false;
+    return extractBlockToFile<MetadataHeader>(settings, *package, packagePath, blockIndex, outputPath);
+}
 
+template <typename MetadataHeader>
+bool extractBlockToFile(const HcuExtractionSettings& settings, vesk::zpkv3::ZpkFile& package,
+                        const QString& packagePath, int blockIndex, const QString& outputPath) {
     // Compared unsigned, so a negative index is out of range as well.
     if (std::uint32_t(blockIndex) >= package.blockCount()) {
         qWarning() << "ZPK" << packagePath << "does not have block" << blockIndex;
@@ -134,7 +146,7 @@ bool extractBlockToFile(const HcuExtractionSettings& settings, const QString& pa
     // The last bytes may still sit in the file's buffer: a full disk shows up
     // at the flush or the close, and an image cut short there is no image.
     if (copy == BlockImageCopy::WRITE_FAILED || !output.flush()) {
-        qWarning() << "Could not write" << outputPath << "-" << output.errorString();
+        qWarning() << "Could not write" << outputPath << "-" << vesk::writeFailureText(output);
         discardPartialImage(output);
         return false;
     }
@@ -149,6 +161,12 @@ bool extractBlockToFile(const HcuExtractionSettings& settings, const QString& pa
 
 template bool extractBlockToFile<ControlPodMetadataHeader>(const HcuExtractionSettings&, const QString&, int,
                                                            const QString&);
+template bool extractBlockToFile<ControlPodMetadataHeader>(const HcuExtractionSettings&, vesk::zpkv3::ZpkFile&,
+                                                           const QString&, int, const QString&);
+template bool extractBlockToFile<TalvikCpuAppMetadataHeader>(const HcuExtractionSettings&, vesk::zpkv3::ZpkFile&,
+                                                             const QString&, int, const QString&);
+template bool extractBlockToFile<TalvikCpuNetMetadataHeader>(const HcuExtractionSettings&, vesk::zpkv3::ZpkFile&,
+                                                             const QString&, int, const QString&);
 template bool extractBlockToFile<TalvikCpuAppMetadataHeader>(const HcuExtractionSettings&, const QString&, int,
                                                              const QString&);
 template bool extractBlockToFile<TalvikCpuNetMetadataHeader>(const HcuExtractionSettings&, const QString&, int,

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "kelo/catalogue/HcuExtractionSettings.h"
+#include "vesk/zpkv3/ZpkFile.h"
 
 namespace kelo {
 
@@ -33,5 +36,15 @@ bool extractTalvikCpuNetBlockToFile(const HcuExtractionSettings& settings, const
 template <typename MetadataHeader>
 bool extractBlockToFile(const HcuExtractionSettings& settings, const QString& packagePath, int blockIndex,
                         const QString& outputPath);
+
+// The package loaded from packagePath with every header and CRC checked, or
+// null after the warning "Failed to load ZPK @", the path and the reason.
+std::unique_ptr<vesk::zpkv3::ZpkFile> loadPackageForExtraction(const QString& packagePath);
+
+// The same extraction from a package loaded from packagePath, so that the
+// images of one set share one load and check of the package.
+template <typename MetadataHeader>
+bool extractBlockToFile(const HcuExtractionSettings& settings, vesk::zpkv3::ZpkFile& package,
+                        const QString& packagePath, int blockIndex, const QString& outputPath);
 
 }  // namespace kelo

@@ -1,20 +1,25 @@
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 
 #include "kelo/catalogue/ICatalogManager.h"
 #include "kelo/catalogue/PackageCopyName.h"
-#include "kelo/core/AtomicFileWriter.h"
 #include "kelo/core/GlobalRegistry.h"
+#include "vesk/AtomicFileWriter.h"
+#include "vesk/StateFile.h"
 
 namespace kelo {
 
@@ -22,7 +27,6 @@ namespace {
 
 const QString manifestName = QStringLiteral("firmware_file_catalog.json");
 constexpr qint64 chunkSize = 64 * 1024;
-constexpr int maximumBackups = 100;
 
 struct FileDigest {
     QByteArray md5;
@@ -60,31 +64,47 @@ bool isCopyInFolder(const QString& path) {
     return info.isFile() && !info.isSymLink();
 }
 
-// Whether the copy at path holds exactly the package of that digest.
-bool isIntactCopy(const QString& path, const FileDigest& package) {
+// Whether the copy at path holds byte for byte what the open package holds.
+// Comparing with the package whose digest names the copy verifies the copy's
+// size and MD5 at a fraction of the cost of hashing it.
+bool holdsTheSameBytes(QFile& package, const QString& path) {
     if (!isCopyInFolder(path)) return false;
     QFile copy(path);
-    if (copy.size() != package.size || !copy.open(QIODevice::ReadOnly)) return false;
-    const std::optional<FileDigest> digest = hashFile(copy);
-    return digest && digest->size == package.size && digest->md5 == package.md5;
+    if (copy.size() != package.size() || !copy.open(QIODevice::ReadOnly) || !package.seek(0)) return false;
+    QByteArray ours(static_cast<int>(chunkSize), Qt::Uninitialized);
+    QByteArray theirs(static_cast<int>(chunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = package.read(ours.data(), chunkSize);
+        if (count < 0) return false;
+        if (count == 0) return package.atEnd() && copy.read(theirs.data(), 1) == 0;
+        if (copy.read(theirs.data(), count) != count) return false;
+        if (std::memcmp(ours.constData(), theirs.constData(), std::size_t(count)) != 0) return false;
+    }
 }
 
 // Writes the package to path in one step, from bytes that are hashed again on
 // the way: the copy is kept only when they are the bytes whose digest names
 // it, so a package that changes while it is added never leaves a copy whose
-// name does not match its contents.
-bool copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
+// name does not match its contents. Empty when the copy is in place, else
+// why it is not.
+QString copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
     // a link would be followed and its target overwritten
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return false;
-    AtomicFileWriter writer(path);
-    if (!writer.open()) return false;
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return QStringLiteral("Cannot remove the link in its place");
+    vesk::AtomicFileWriter writer(path);
+    if (!writer.open()) return writer.errorString();
     const std::optional<FileDigest> written =
         hashFile(package, [&](const char* data, qint64 length) { return writer.write(data, length); });
-    if (!written || written->md5 != expected.md5 || written->size != expected.size) {
+    if (writer.failure() != vesk::AtomicFileWriter::Failure::None) return writer.errorString();
+    if (!written) {
         writer.cancel();
-        return false;
+        return package.errorString();
     }
-    return writer.commit();
+    if (written->md5 != expected.md5 || written->size != expected.size) {
+        writer.cancel();
+        return QStringLiteral("The package changed while it was copied");
+    }
+    if (!writer.commit()) return writer.errorString();
+    return {};
 }
 
 }  // namespace
@@ -96,6 +116,25 @@ struct FilesystemFirmwareCatalog::Private {
     // The manifest file on disk could not be used; it is moved aside before
     // the first save replaces it.
     bool unusableManifestOnDisk = false;
+    // What the manifest file holds, as far as this run knows: what was read
+    // or last written. A save that would write the same is left out.
+    std::optional<QJsonObject> manifestOnDisk;
+    // Copies verified (or written) in this run, by name: a copy is compared
+    // with its package once per run, not at every add.
+    QSet<QString> verifiedCopies;
+    // The copy name of every package path added in this run, with the size
+    // and modification time the package had then. A later add of the same
+    // unchanged path (one package gives several image sets, each added on
+    // its own) takes that name instead of hashing the package again.
+    struct KnownPackage {
+        QString copyName;
+        qint64 size;
+        QDateTime modified;
+    };
+    QHash<QString, KnownPackage> knownPackages;
+
+    QString copyPathOf(const QString& name) const { return catalogDir.absoluteFilePath(name); }
+    bool ensureCopy(QFile& package, const QString& source, QString& name);
 
     void loadManifest();
     void dropEntriesWithoutCopy();
@@ -104,15 +143,24 @@ struct FilesystemFirmwareCatalog::Private {
 };
 
 void FilesystemFirmwareCatalog::Private::loadManifest() {
-    QFile file(manifestPath);
-    if (!file.exists()) return;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        if (file.error() == QFileDevice::NoError && document.isObject()) {
-            manifest = document.object();
-            return;
-        }
+    const vesk::StateFileContents contents = vesk::readStateFile(manifestPath);
+    switch (contents.status) {
+    case vesk::StateFileStatus::Missing:
+        return;
+    case vesk::StateFileStatus::NotRegular:
+        qWarning() << "Firmware catalog manifest" << manifestPath
+                   << "is not a regular file, the catalog starts empty";
+        unusableManifestOnDisk = true;
+        return;
+    case vesk::StateFileStatus::Unreadable:
+    case vesk::StateFileStatus::Read:
+        break;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(contents.bytes);
+    if (contents.status == vesk::StateFileStatus::Read && document.isObject()) {
+        manifest = document.object();
+        manifestOnDisk = manifest;
+        return;
     }
     qWarning() << "Firmware catalog manifest" << manifestPath << "cannot be read, the catalog starts empty";
     unusableManifestOnDisk = true;
@@ -124,35 +172,68 @@ bool FilesystemFirmwareCatalog::Private::hasCopy(const QJsonValue& element) cons
 }
 
 // Every member becomes an array holding only the entries whose package copy
-// is in the folder.
+// is in the folder. The kept entries are gathered in one pass: removing the
+// others one at a time would move the rest of the array each time, which
+// takes minutes for a manifest of many entries.
 void FilesystemFirmwareCatalog::Private::dropEntriesWithoutCopy() {
     const QStringList keys = manifest.keys();
     for (const QString& key : keys) {
-        QJsonArray entries = manifest.value(key).toArray();
-        for (int index = 0; index < entries.size();) {
-            if (hasCopy(entries.at(index))) {
-                ++index;
+        const QJsonArray entries = manifest.value(key).toArray();
+        QJsonArray kept;
+        for (const QJsonValue& element : entries) {
+            if (hasCopy(element)) {
+                kept.append(element);
                 continue;
             }
-            qDebug() << "No file for" << entries.at(index);
-            entries.removeAt(index);
+            qDebug() << "No file for" << element;
         }
-        manifest.insert(key, entries);
+        manifest.insert(key, kept);
     }
 }
 
 bool FilesystemFirmwareCatalog::Private::keepUnusableManifest() {
-    if (!QFileInfo::exists(manifestPath)) return true;
-    for (int number = 0; number < maximumBackups; ++number) {
-        const QString name = number == 0 ? manifestPath + QStringLiteral(".bak")
-                                         : QStringLiteral("%1.%2.bak").arg(manifestPath).arg(number);
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink()) continue;
-        if (!QFile::rename(manifestPath, name)) break;
-        qWarning() << "Unreadable firmware catalog manifest kept as" << name;
+    const QFileInfo manifestFile(manifestPath);
+    if (!manifestFile.exists() && !manifestFile.isSymLink()) return true;
+    const QString name = vesk::keepUnusableStateFile(manifestPath);
+    if (name.isEmpty()) {
+        qWarning() << "Could not keep the unreadable firmware catalog manifest" << manifestPath;
+        return false;
+    }
+    qWarning() << "Unreadable firmware catalog manifest kept as" << name;
+    return true;
+}
+
+// Finds the package's copy name and makes sure an intact copy of that name is
+// in the folder. A copy of that name that differs (cut short by a crash,
+// damaged, or not a plain file) is replaced; an intact one is kept as it is.
+bool FilesystemFirmwareCatalog::Private::ensureCopy(QFile& package, const QString& source, QString& name) {
+    const QFileInfo sourceInfo(source);
+    const auto known = knownPackages.constFind(source);
+    if (known != knownPackages.constEnd() && known->size == sourceInfo.size() &&
+        known->modified == sourceInfo.lastModified() && isCopyInFolder(copyPathOf(known->copyName))) {
+        name = known->copyName;
         return true;
     }
-    qWarning() << "Could not keep the unreadable firmware catalog manifest" << manifestPath;
-    return false;
+
+    const std::optional<FileDigest> digest = hashFile(package);
+    if (!digest) {
+        qWarning() << "Failed to hash" << source;
+        return false;
+    }
+    name = packageCopyName(digest->md5);
+    const QString copyPath = copyPathOf(name);
+    const bool verified = verifiedCopies.contains(name) ? isCopyInFolder(copyPath) : holdsTheSameBytes(package, copyPath);
+    if (!verified) {
+        if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
+        const QString copyFailure = copyPackage(package, copyPath, *digest);
+        if (!copyFailure.isEmpty()) {
+            qWarning() << "Failed to copy" << source << "to" << copyPath << "-" << copyFailure;
+            return false;
+        }
+    }
+    verifiedCopies.insert(name);
+    knownPackages.insert(source, {name, digest->size, sourceInfo.lastModified()});
+    return true;
 }
 
 FilesystemFirmwareCatalog::FilesystemFirmwareCatalog(const QDir& catalogDir) : d(std::make_unique<Private>()) {
@@ -178,28 +259,18 @@ bool FilesystemFirmwareCatalog::addOrUpdateFirmware(const IFirmwareCatalogFile& 
         qDebug() << "Cannot add non-existent file" << source << "to catalog";
         return false;
     }
+    // Opening a FIFO would block the GUI thread until something writes to it.
+    if (!QFileInfo(source).isFile()) {
+        qWarning() << "Cannot add" << source << "to catalog, it is not a regular file";
+        return false;
+    }
     QFile package(source);
     if (!package.open(QIODevice::ReadOnly)) {
         qDebug() << "Failed to open" << source << "-" << package.errorString();
         return false;
     }
-    const std::optional<FileDigest> digest = hashFile(package);
-    if (!digest) {
-        qWarning() << "Failed to hash" << source;
-        return false;
-    }
-
-    // A copy of that name that differs (cut short by a crash, damaged, or
-    // not a plain file) is replaced; an intact one is kept as it is.
-    const QString name = packageCopyName(digest->md5);
-    const QString copyPath = d->catalogDir.absoluteFilePath(name);
-    if (!isIntactCopy(copyPath, *digest)) {
-        if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
-        if (!copyPackage(package, copyPath, *digest)) {
-            qDebug() << "Failed to copy" << source << "to" << copyPath;
-            return false;
-        }
-    }
+    QString name;
+    if (!d->ensureCopy(package, source, name)) return false;
 
     const QVector<QSharedPointer<ICatalogManager>> managers = GlobalRegistry<ICatalogManager>::instance();
     for (const QSharedPointer<ICatalogManager>& manager : managers) {
@@ -228,8 +299,11 @@ bool FilesystemFirmwareCatalog::saveManifest() const {
         if (!d->keepUnusableManifest()) return false;
         d->unusableManifestOnDisk = false;
     }
+    // Every start adds the same packages again, which changes nothing; the
+    // file then holds what would be written.
+    if (d->manifestOnDisk && *d->manifestOnDisk == d->manifest) return true;
     const QByteArray bytes = QJsonDocument(d->manifest).toJson(QJsonDocument::Indented);
-    AtomicFileWriter writer(d->manifestPath);
+    vesk::AtomicFileWriter writer(d->manifestPath);
     if (!writer.open()) {
         qDebug() << "Failed to open manifest for saving:" << writer.errorString();
         return false;
@@ -238,6 +312,7 @@ bool FilesystemFirmwareCatalog::saveManifest() const {
         qWarning() << "Failed to write manifest";
         return false;
     }
+    d->manifestOnDisk = d->manifest;
     return true;
 }
 

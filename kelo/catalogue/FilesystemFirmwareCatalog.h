@@ -17,7 +17,10 @@ namespace kelo {
 //
 // The manifest held in memory is the truth while the program runs. It is read
 // once, at construction, and written after every successful add and once
-// more at destruction, always atomically. Entries whose package copy is
+// more at destruction, always atomically, unless the file holds it already.
+// A copy is compared with its package once per run; a package path added
+// again in the same run, unchanged in size and modification time, keeps the
+// copy name found for it before. Entries whose package copy is
 // missing are dropped when it is read. A manifest file that cannot be read
 // or holds no JSON object is moved aside to "firmware_file_catalog.json.bak"
 // (or ".1.bak", ".2.bak", … when that name is taken) before the first save
@@ -33,7 +36,8 @@ public:
 
     // Copies the package into the folder (unless an intact copy is there
     // already), lets every catalogue manager record file and saves the
-    // manifest. True when all of it succeeded.
+    // manifest. True when all of it succeeded. Anything but a regular file is
+    // refused without being opened.
     bool addOrUpdateFirmware(const IFirmwareCatalogFile& file) override;
     // The result of the first catalogue manager that finds anything.
     std::vector<std::unique_ptr<const IFirmwareCatalogFile>> findFirmware(

@@ -4,9 +4,10 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QVector>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "kelo/catalogue/HcuAndTalvikFirmwareCatalogFile.h"
 #include "kelo/catalogue/PackageCopyName.h"
@@ -46,11 +47,37 @@ void logEntryChange(const char* verb, const QString& key, const HcuAndTalvikFirm
                               .arg(toString(file.controlPodVersion()));
 }
 
-bool isEntryFor(const QJsonObject& entry, const HcuAndTalvikFirmwareCatalogFile& file) {
+// The same control-pod version for the same control-pod hardware: entries of
+// one image set, whatever their Talvik hardware.
+bool isSameControlPodSet(const QJsonObject& entry, const HcuAndTalvikFirmwareCatalogFile& file) {
     return parseCatalogVersion(entry.value(controlPodVersionMember).toString()) == file.controlPodVersion() &&
-           entry.value(controlPodHardwareMember).toInt() == lowByte(file.controlPodHardwareVersion()) &&
-           entry.value(talvikHardwareMember).toInt() == lowByte(file.talvikHardwareVersion());
+           entry.value(controlPodHardwareMember).toInt() == lowByte(file.controlPodHardwareVersion());
 }
+
+bool isSameTalvikHardware(const QJsonObject& entry, const HcuAndTalvikFirmwareCatalogFile& file) {
+    return entry.value(talvikHardwareMember).toInt() == lowByte(file.talvikHardwareVersion());
+}
+
+void logDroppedEntry(const QString& key, const QJsonObject& entry) {
+    qDebug().noquote() << QStringLiteral("Dropping catalogue entry for %1 - Hw: %2, Sw: %3, Talvik Hw: %4 of an older package")
+                              .arg(key)
+                              .arg(entry.value(controlPodHardwareMember).toInt())
+                              .arg(entry.value(controlPodVersionMember).toString())
+                              .arg(entry.value(talvikHardwareMember).toInt());
+}
+
+// What findFirmware offers a detector whose Talvik part reported no
+// hardware revision: of the entries for one control-pod version and
+// control-pod hardware, only the last in manifest order (the one that
+// matching on those two alone would have kept), so the choice never holds
+// look-alike sets.
+struct ControlPodSetKey {
+    Version version;
+    std::uint8_t hardware;
+    bool operator==(const ControlPodSetKey& other) const {
+        return version == other.version && hardware == other.hardware;
+    }
+};
 
 }  // namespace
 
@@ -104,29 +131,45 @@ void HcuAndTalvikCatalogManager::updateCatalog(QJsonObject& manifest, const IFir
         entries = QJsonArray{entry};
     }
 
-    // Elements that are not objects are noted on the way and removed at the
-    // end, so the indices of the walk stay valid; the walk stops at the match.
-    QVector<int> badIndices;
+    // One pass builds the new array. Elements that are not objects are
+    // removed until the matching entry is found and left alone after it.
+    // Entries of the set's control-pod version and hardware that another
+    // package wrote are dropped wherever they stand, so one version never
+    // mixes two packages (the newer one may cover fewer Talvik hardware
+    // versions than the older did).
+    QJsonArray kept;
     bool matched = false;
-    for (int index = 0; index < entries.size(); ++index) {
-        const QJsonValue element = entries.at(index);
+    for (const QJsonValue& element : qAsConst(entries)) {
         if (!element.isObject()) {
-            qDebug() << "Found bad entry in catalogue during update. Removing";
-            badIndices.append(index);
+            if (!matched) {
+                qDebug() << "Found bad entry in catalogue during update. Removing";
+                continue;
+            }
+            kept.append(element);
             continue;
         }
-        if (!isEntryFor(element.toObject(), *combined)) continue;
-        logEntryChange("Updating", key, *combined);
-        entries.replace(index, entry);
-        matched = true;
-        break;
+        const QJsonObject object = element.toObject();
+        if (!isSameControlPodSet(object, *combined)) {
+            kept.append(element);
+            continue;
+        }
+        if (!matched && isSameTalvikHardware(object, *combined)) {
+            logEntryChange("Updating", key, *combined);
+            kept.append(entry);
+            matched = true;
+            continue;
+        }
+        if (object.value(checksumMember).toString() != md5) {
+            logDroppedEntry(key, object);
+            continue;
+        }
+        kept.append(element);
     }
     if (!matched) {
         logEntryChange("Appending", key, *combined);
-        entries.append(entry);
+        kept.append(entry);
     }
-    for (auto index = badIndices.crbegin(); index != badIndices.crend(); ++index) entries.removeAt(*index);
-    manifest.insert(key, entries);
+    manifest.insert(key, kept);
 }
 
 std::vector<std::unique_ptr<const IFirmwareCatalogFile>> HcuAndTalvikCatalogManager::findFirmware(
@@ -146,9 +189,11 @@ std::vector<std::unique_ptr<const IFirmwareCatalogFile>> HcuAndTalvikCatalogMana
     }
 
     // A Talvik sub-system that reported no hardware revision (0), or none
-    // identified at all, accepts every entry.
+    // identified at all, accepts every entry, but is offered one set per
+    // control-pod version and hardware.
     const std::uint8_t talvikRevision = system->talvik ? system->talvik->hardwareRevision : 0;
     const QJsonArray entries = member.toArray();
+    std::vector<QJsonObject> accepted;
     for (const QJsonValue& element : entries) {
         if (!element.isObject()) {
             qDebug() << "Found non-object in firmware list";
@@ -165,6 +210,32 @@ std::vector<std::unique_ptr<const IFirmwareCatalogFile>> HcuAndTalvikCatalogMana
             qDebug() << "Mis-matched compatible talvik sub-system hardware version";
             continue;
         }
+        accepted.push_back(entry);
+    }
+
+    const auto setKeyOf = [](const QJsonObject& entry) {
+        return ControlPodSetKey{parseCatalogVersion(entry.value(controlPodVersionMember).toString()),
+                                lowByte(entry.value(controlPodHardwareMember).toInt())};
+    };
+    std::vector<bool> offered(accepted.size(), true);
+    if (talvikRevision == 0) {
+        // walking backwards, the first entry met of each set is its last
+        std::vector<ControlPodSetKey> seen;
+        for (std::size_t index = accepted.size(); index-- > 0;) {
+            const ControlPodSetKey setKey = setKeyOf(accepted[index]);
+            if (std::find(seen.begin(), seen.end(), setKey) != seen.end()) {
+                offered[index] = false;
+                continue;
+            }
+            seen.push_back(setKey);
+        }
+    }
+
+    for (std::size_t index = 0; index < accepted.size(); ++index) {
+        if (!offered[index]) continue;
+        const QJsonObject& entry = accepted[index];
+        const std::uint8_t controlPodHardware = lowByte(entry.value(controlPodHardwareMember).toInt());
+        const std::uint8_t talvikHardware = lowByte(entry.value(talvikHardwareMember).toInt());
         if (!makeCatalogFile(found, identity, catalogDir, entry, controlPodHardware, talvikHardware)) {
             qWarning() << "Could not populate catalog files";
             return found;

@@ -29,7 +29,11 @@ namespace kelo {
 // gives several entries with the same checksum. An entry is identified by
 // its control-pod version, control-pod hardware version and Talvik hardware
 // version: recording a set with all three equal replaces that entry, any
-// other set is appended. The manager holds no state.
+// other set is appended. Recording a set also drops the entries of its
+// control-pod version and hardware that another package wrote, so one
+// version never mixes two packages. A detector whose Talvik part reports no
+// hardware revision is offered, per control-pod version and hardware, only
+// the last of those entries in manifest order. The manager holds no state.
 class HcuAndTalvikCatalogManager : public ICatalogManager {
 public:
     void updateCatalog(QJsonObject& manifest, const IFirmwareCatalogFile& file, const QString& md5) override;

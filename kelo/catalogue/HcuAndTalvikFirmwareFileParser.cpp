@@ -21,8 +21,11 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParse
     const QString& path) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> result;
     try {
-        const auto hcuFiles = hcuParser_.parse(path);
-        const auto talvikFiles = talvikParser_.parse(path);
+        // One load of the package serves the control-pod listing and both
+        // Talvik listings.
+        PackageForParsing package(path);
+        const auto hcuFiles = hcuParser_.parse(package);
+        const auto talvikFiles = talvikParser_.parse(package);
         for (const auto& hcuEntry : hcuFiles) {
             const auto* hcuFile = dynamic_cast<const HcuFirmwareCatalogFile<MetadataHeader>*>(hcuEntry.get());
             if (hcuFile == nullptr) continue;

@@ -12,6 +12,8 @@ namespace kelo {
 // file with every Talvik file of the same pairing value into one complete
 // image set. Hardware versions, versions and detector types of the two sides
 // are not compared. Order: control-pod files outside, Talvik files inside.
+// The package is loaded and validated once per parse, for both member
+// parsers.
 template <typename MetadataHeader>
 class HcuAndTalvikFirmwareFileParser : public FirmwareFileParser {
 public:

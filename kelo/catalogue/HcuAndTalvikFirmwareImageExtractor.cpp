@@ -19,13 +19,15 @@ std::unique_ptr<ISystemUpdate> HcuAndTalvikFirmwareImageExtractor<MetadataHeader
 
     auto update = std::make_unique<HcuAndTalvikSystemUpdate>(set->controlPodVersion(), set->talvikVersion());
     const QString packagePath = set->filePath();
-    if (!extractBlockToFile<MetadataHeader>(hcuSettings_, packagePath, set->hcuBlockIndex(),
-                                            update->controlPodImage().fileName())) {
+    // One load and check of the package serves all three images.
+    const auto package = loadPackageForExtraction(packagePath);
+    if (!package || !extractBlockToFile<MetadataHeader>(hcuSettings_, *package, packagePath, set->hcuBlockIndex(),
+                                                        update->controlPodImage().fileName())) {
         qWarning() << "Failed to extract control pod firmware from" << packagePath;
         return {};
     }
     const TalvikComponentUpdate& talvik = update->talvikUpdate();
-    if (!talvikExtractor_.extract(packagePath, set->cpuAppBlockIndex(), set->cpuNetBlockIndex(),
+    if (!talvikExtractor_.extract(*package, packagePath, set->cpuAppBlockIndex(), set->cpuNetBlockIndex(),
                                   talvik.cpuAppImage().fileName(), talvik.cpuNetImage().fileName())) {
         qWarning() << "Failed to extract talvik component firmware from " << packagePath;
         return {};

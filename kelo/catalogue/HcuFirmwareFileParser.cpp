@@ -19,7 +19,15 @@ HcuFirmwareFileParser<MetadataHeader>::HcuFirmwareFileParser(int detectorType, c
 template <typename MetadataHeader>
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parse(
     const QString& path) const {
+    PackageForParsing package(path);
+    return parse(package);
+}
+
+template <typename MetadataHeader>
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parse(
+    PackageForParsing& source) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> files;
+    const QString& path = source.path();
 
     // The generator serves every block of the package, and without one no
     // block can be read, so the file is not even opened.
@@ -28,8 +36,8 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<Metadat
         qCritical("Misconfiguration to handle firmware");
         return files;
     }
-    const auto package = loadPackageForParsing(path);
-    if (!package) return files;
+    vesk::zpkv3::ZpkFile* const package = source.package();
+    if (package == nullptr) return files;
 
     forEachBlockOfKind(*package, blockTag_, path, [&](const std::shared_ptr<vesk::zpkv3::ZpkBlock>& block) {
         // One damaged block costs only its own files; what it added
@@ -37,7 +45,6 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<Metadat
         try {
             const int blockIndex = static_cast<int>(package->indexOf(block.get()));
             const vesk::zpkv3::BlockReader<MetadataHeader> reader(block, generator, blockKey_);
-            readBlockToEnd(reader.source);
             const std::uint32_t mask = reader.header ? reader.header->hardwareVersionMask : 0;
             forEachSupportedHardwareVersion(mask, blockIndex, path, [&](int hardwareVersion) {
                 const MetadataHeader& header = reader.header.value();

@@ -2,6 +2,7 @@
 
 #include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/catalogue/HcuFirmwareCatalogFile.h"
+#include "kelo/catalogue/PackageForParsing.h"
 #include "vesk/zpkv3/BlockId.h"
 #include "vesk/zpkv3/BlockKey.h"
 #include "vesk/zpkv3/RevisionedProductMetadataHeader.h"
@@ -11,7 +12,9 @@ namespace kelo {
 // Lists the control-pod images of one block kind in a package: one catalogue
 // file per block of that kind and per control-pod hardware version its
 // metadata header supports, in block order and then hardware-version order.
-// The block key is key material and is never logged.
+// Only each block's metadata header is deciphered: damage further into an
+// image is found when the image is extracted, which deciphers all of it. The
+// block key is key material and is never logged.
 template <typename MetadataHeader>
 class HcuFirmwareFileParser : public FirmwareFileParser {
 public:
@@ -19,6 +22,8 @@ public:
                           const vesk::zpkv3::BlockKey& blockKey);
 
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
+    // The same over a package that other listings of one parse share.
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(PackageForParsing& package) const;
 
 private:
     int detectorType_;

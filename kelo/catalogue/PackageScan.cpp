@@ -2,12 +2,9 @@
 
 #include <QDebug>
 
-#include <array>
 #include <exception>
-#include <stdexcept>
 
 #include "vesk/zpkv3/AuthResponseGeneratorRegistry.h"
-#include "vesk/zpkv3/ReadFully.h"
 
 namespace kelo {
 
@@ -17,28 +14,6 @@ std::shared_ptr<vesk::zpkv3::AuthResponseGenerator> findAuthResponseGenerator(co
     } catch (const std::exception&) {
         // a factory that cannot make its generator is as good as none
         return {};
-    }
-}
-
-std::unique_ptr<vesk::zpkv3::ZpkFile> loadPackageForParsing(const QString& path) {
-    try {
-        auto package = std::make_unique<vesk::zpkv3::ZpkFile>();
-        package->load(path);
-        return package;
-    } catch (const std::exception& error) {
-        qDebug() << "Failed to load ZPK for parsing:" << error.what();
-        return nullptr;
-    }
-}
-
-void readBlockToEnd(const std::shared_ptr<vesk::zpkv3::ZpkBlock::DataSource>& source) {
-    std::array<std::uint8_t, 4096> buffer{};
-    while (!source->atEnd()) {
-        const std::uint32_t count = vesk::zpkv3::readFully(source, buffer.data(), std::uint32_t(buffer.size()),
-                                                           vesk::zpkv3::defaultMaxEmptyReads);
-        if (count < buffer.size() && !source->atEnd()) {
-            throw std::runtime_error("Block data stopped before its end.");
-        }
     }
 }
 

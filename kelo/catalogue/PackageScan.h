@@ -13,21 +13,12 @@
 namespace kelo {
 
 // The steps the package parsers share: find the generator for a block kind,
-// load and validate the package, walk its blocks of one kind.
+// walk a package's blocks of one kind (the package itself comes from
+// PackageForParsing).
 
 // A new auth-response generator for the block kind, or empty when none is
 // registered or its factory fails.
 std::shared_ptr<vesk::zpkv3::AuthResponseGenerator> findAuthResponseGenerator(const vesk::zpkv3::BlockId& kind);
-
-// The package loaded from path with every header and CRC checked, or null
-// after the debug line "Failed to load ZPK for parsing:" and the reason.
-std::unique_ptr<vesk::zpkv3::ZpkFile> loadPackageForParsing(const QString& path);
-
-// Reads the block's plain data from where the source stands to its end, so
-// that damage anywhere in the image (a cut last unit, a wrong padding count)
-// is found when the package is catalogued rather than when it is installed.
-// Throws std::runtime_error when the data cannot be read to its end.
-void readBlockToEnd(const std::shared_ptr<vesk::zpkv3::ZpkBlock::DataSource>& source);
 
 // Calls visit(block) for each block of the kind, in package order. An empty
 // block ends the walk; what was visited before stays visited. Should the walk

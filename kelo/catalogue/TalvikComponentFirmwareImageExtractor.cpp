@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "kelo/catalogue/BlockExtraction.h"
+#include "vesk/zpkv3/TalvikCpuAppMetadataHeader.h"
+#include "vesk/zpkv3/TalvikCpuNetMetadataHeader.h"
 
 namespace kelo {
 
@@ -14,11 +16,25 @@ TalvikComponentFirmwareImageExtractor::TalvikComponentFirmwareImageExtractor(
 bool TalvikComponentFirmwareImageExtractor::extract(const QString& packagePath, int cpuAppBlockIndex,
                                                     int cpuNetBlockIndex, const QString& cpuAppOutputPath,
                                                     const QString& cpuNetOutputPath) const {
-    if (!extractTalvikCpuAppBlockToFile(cpuAppSettings_, packagePath, cpuAppBlockIndex, cpuAppOutputPath)) {
+    const auto package = loadPackageForExtraction(packagePath);
+    if (!package) {
         qDebug() << "Failed to extract Talvik CPUAPP firmware from" << packagePath;
         return false;
     }
-    if (!extractTalvikCpuNetBlockToFile(cpuNetSettings_, packagePath, cpuNetBlockIndex, cpuNetOutputPath)) {
+    return extract(*package, packagePath, cpuAppBlockIndex, cpuNetBlockIndex, cpuAppOutputPath, cpuNetOutputPath);
+}
+
+bool TalvikComponentFirmwareImageExtractor::extract(vesk::zpkv3::ZpkFile& package, const QString& packagePath,
+                                                    int cpuAppBlockIndex, int cpuNetBlockIndex,
+                                                    const QString& cpuAppOutputPath,
+                                                    const QString& cpuNetOutputPath) const {
+    if (!extractBlockToFile<vesk::zpkv3::TalvikCpuAppMetadataHeader>(cpuAppSettings_, package, packagePath,
+                                                                      cpuAppBlockIndex, cpuAppOutputPath)) {
+        qDebug() << "Failed to extract Talvik CPUAPP firmware from" << packagePath;
+        return false;
+    }
+    if (!extractBlockToFile<vesk::zpkv3::TalvikCpuNetMetadataHeader>(cpuNetSettings_, package, packagePath,
+                                                                      cpuNetBlockIndex, cpuNetOutputPath)) {
         qDebug() << "Failed to extract Talvik CPUNET firmware from" << packagePath;
         return false;
     }

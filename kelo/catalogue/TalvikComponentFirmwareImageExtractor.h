@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "kelo/catalogue/HcuExtractionSettings.h"
+#include "vesk/zpkv3/ZpkFile.h"
 
 namespace kelo {
 
@@ -16,8 +17,12 @@ public:
                                           const vesk::zpkv3::BlockKey& cpuNetKey);
 
     // True when both images were written whole; stops at the first failure.
+    // The package is loaded and checked once for both.
     bool extract(const QString& packagePath, int cpuAppBlockIndex, int cpuNetBlockIndex,
                  const QString& cpuAppOutputPath, const QString& cpuNetOutputPath) const;
+    // The same from a package already loaded from packagePath.
+    bool extract(vesk::zpkv3::ZpkFile& package, const QString& packagePath, int cpuAppBlockIndex,
+                 int cpuNetBlockIndex, const QString& cpuAppOutputPath, const QString& cpuNetOutputPath) const;
 
 private:
     HcuExtractionSettings cpuAppSettings_;

@@ -17,15 +17,16 @@ namespace {
 // read to onHeader. A block whose header cannot be read, or whose records
 // cannot be made, is skipped with a log line; records it made before stay.
 template <typename Header, typename OnHeader>
-void readTalvikHeaders(const QString& path, const vesk::zpkv3::BlockId& tag, const vesk::zpkv3::BlockKey& key,
+void readTalvikHeaders(PackageForParsing& source, const vesk::zpkv3::BlockId& tag, const vesk::zpkv3::BlockKey& key,
                        const char* misconfiguration, OnHeader&& onHeader) {
     const auto generator = findAuthResponseGenerator(tag);
     if (!generator) {
         qCritical("%s", misconfiguration);
         return;
     }
-    const auto package = loadPackageForParsing(path);
-    if (!package) return;
+    vesk::zpkv3::ZpkFile* const package = source.package();
+    if (package == nullptr) return;
+    const QString& path = source.path();
 
     forEachBlockOfKind(*package, tag, path, [&](const std::shared_ptr<vesk::zpkv3::ZpkBlock>& block) {
         try {
@@ -34,7 +35,6 @@ void readTalvikHeaders(const QString& path, const vesk::zpkv3::BlockId& tag, con
                 qInfo("Bad block: firmware metadata header could not be read. Skipping.");
                 return;
             }
-            readBlockToEnd(reader.source);
             onHeader(static_cast<int>(package->indexOf(block.get())), *reader.header);
         } catch (const std::exception& error) {
             qDebug() << "Failed to parse HCU metadata:" << error.what();
@@ -46,9 +46,16 @@ void readTalvikHeaders(const QString& path, const vesk::zpkv3::BlockId& tag, con
 
 std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key) {
+    PackageForParsing package(path);
+    return listTalvikCpuAppBlocks(package, tag, key);
+}
+
+std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
+                                                          const vesk::zpkv3::BlockKey& key) {
+    const QString& path = package.path();
     std::vector<TalvikCpuAppBlockInfo> records;
     readTalvikHeaders<vesk::zpkv3::TalvikCpuAppMetadataHeader>(
-        path, tag, key, "Misconfiguration to handle Talvik CPUAPP firmware",
+        package, tag, key, "Misconfiguration to handle Talvik CPUAPP firmware",
         [&](int blockIndex, const vesk::zpkv3::TalvikCpuAppMetadataHeader& header) {
             forEachSupportedHardwareVersion(header.hardwareVersionMask, blockIndex, path, [&](int hardwareVersion) {
                 records.push_back({blockIndex, header.imageId,
@@ -61,23 +68,25 @@ std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, c
 
 std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key) {
+    PackageForParsing package(path);
+    return listTalvikCpuNetBlocks(package, tag, key);
+}
+
+std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
+                                                          const vesk::zpkv3::BlockKey& key) {
     std::vector<TalvikCpuNetBlockInfo> records;
     readTalvikHeaders<vesk::zpkv3::TalvikCpuNetMetadataHeader>(
-        path, tag, key, "Cannot find auth response generator for CPUNET Block.",
+        package, tag, key, "Cannot find auth response generator for CPUNET Block.",
         [&](int blockIndex, const vesk::zpkv3::TalvikCpuNetMetadataHeader& header) {
             records.push_back({blockIndex, header.imageId});
         });
     return records;
 }
 
-std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorType,
-                                              const vesk::zpkv3::BlockId& cpuAppTag,
-                                              const vesk::zpkv3::BlockId& cpuNetTag,
-                                              const vesk::zpkv3::BlockKey& cpuAppKey,
-                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
-    const auto apps = listTalvikCpuAppBlocks(path, cpuAppTag, cpuAppKey);
-    const auto nets = listTalvikCpuNetBlocks(path, cpuNetTag, cpuNetKey);
+namespace {
 
+std::vector<TalvikBlockPair> pairBlocks(const std::vector<TalvikCpuAppBlockInfo>& apps,
+                                        const std::vector<TalvikCpuNetBlockInfo>& nets, int detectorType) {
     std::vector<TalvikBlockPair> pairs;
     for (const auto& app : apps) {
         // The first CPUNET block of the image id serves; a later one with the
@@ -92,6 +101,28 @@ std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorT
     return pairs;
 }
 
+}  // namespace
+
+std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorType,
+                                              const vesk::zpkv3::BlockId& cpuAppTag,
+                                              const vesk::zpkv3::BlockId& cpuNetTag,
+                                              const vesk::zpkv3::BlockKey& cpuAppKey,
+                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
+    const auto apps = listTalvikCpuAppBlocks(path, cpuAppTag, cpuAppKey);
+    const auto nets = listTalvikCpuNetBlocks(path, cpuNetTag, cpuNetKey);
+    return pairBlocks(apps, nets, detectorType);
+}
+
+std::vector<TalvikBlockPair> pairTalvikBlocks(PackageForParsing& package, int detectorType,
+                                              const vesk::zpkv3::BlockId& cpuAppTag,
+                                              const vesk::zpkv3::BlockId& cpuNetTag,
+                                              const vesk::zpkv3::BlockKey& cpuAppKey,
+                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
+    const auto apps = listTalvikCpuAppBlocks(package, cpuAppTag, cpuAppKey);
+    const auto nets = listTalvikCpuNetBlocks(package, cpuNetTag, cpuNetKey);
+    return pairBlocks(apps, nets, detectorType);
+}
+
 TalvikFirmwareFileParser::TalvikFirmwareFileParser(int detectorType, const vesk::zpkv3::BlockId& cpuAppTag,
                                                    const vesk::zpkv3::BlockId& cpuNetTag,
                                                    const vesk::zpkv3::BlockKey& cpuAppKey,
@@ -103,9 +134,19 @@ TalvikFirmwareFileParser::TalvikFirmwareFileParser(int detectorType, const vesk:
       cpuNetKey_(cpuNetKey) {}
 
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(const QString& path) const {
+    return filesOf(path, [&] { return pairTalvikBlocks(path, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_); });
+}
+
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(PackageForParsing& package) const {
+    return filesOf(package.path(),
+                   [&] { return pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_); });
+}
+
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::filesOf(
+    const QString& path, const std::function<std::vector<TalvikBlockPair>()>& pairs) {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> files;
     try {
-        for (const auto& pair : pairTalvikBlocks(path, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_)) {
+        for (const auto& pair : pairs()) {
             files.push_back(std::make_unique<TalvikFirmwareCatalogFile>(pair.cpuAppBlockIndex, pair.cpuNetBlockIndex,
                                                                         pair.detectorType, pair.version,
                                                                         pair.pairingValue, pair.hardwareVersion, path));

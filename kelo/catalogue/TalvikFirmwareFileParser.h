@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kelo/catalogue/FirmwareFileParser.h"
+#include "kelo/catalogue/PackageForParsing.h"
 #include "kelo/core/Version.h"
 #include "vesk/zpkv3/BlockId.h"
 #include "vesk/zpkv3/BlockKey.h"
@@ -48,17 +50,30 @@ std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, c
 std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key);
 
+// The same two listings over a package that other listings of one parse share.
+std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
+                                                          const vesk::zpkv3::BlockKey& key);
+std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
+                                                          const vesk::zpkv3::BlockKey& key);
+
 // Each CPUAPP record paired with the first CPUNET block of its image id, in
-// CPUAPP record order; a record without one yields nothing. Each listing
-// loads the package anew.
+// CPUAPP record order; a record without one yields nothing. Given a path,
+// each listing loads the package anew; given a shared package, it is loaded
+// once for both.
 std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorType,
+                                              const vesk::zpkv3::BlockId& cpuAppTag,
+                                              const vesk::zpkv3::BlockId& cpuNetTag,
+                                              const vesk::zpkv3::BlockKey& cpuAppKey,
+                                              const vesk::zpkv3::BlockKey& cpuNetKey);
+std::vector<TalvikBlockPair> pairTalvikBlocks(PackageForParsing& package, int detectorType,
                                               const vesk::zpkv3::BlockId& cpuAppTag,
                                               const vesk::zpkv3::BlockId& cpuNetTag,
                                               const vesk::zpkv3::BlockKey& cpuAppKey,
                                               const vesk::zpkv3::BlockKey& cpuNetKey);
 
 // Lists the Talvik image pairs of a package as Talvik catalogue files, one per
-// pair. The block keys are key material and are never logged.
+// pair. Only each block's metadata header is deciphered. The block keys are
+// key material and are never logged.
 class TalvikFirmwareFileParser : public FirmwareFileParser {
 public:
     TalvikFirmwareFileParser(int detectorType, const vesk::zpkv3::BlockId& cpuAppTag,
@@ -66,8 +81,13 @@ public:
                              const vesk::zpkv3::BlockKey& cpuNetKey);
 
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
+    // The same over a package that other listings of one parse share.
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(PackageForParsing& package) const;
 
 private:
+    static std::vector<std::unique_ptr<IFirmwareCatalogFile>> filesOf(
+        const QString& path, const std::function<std::vector<TalvikBlockPair>()>& pairs);
+
     int detectorType_;
     vesk::zpkv3::BlockId cpuAppTag_;
     vesk::zpkv3::BlockId cpuNetTag_;

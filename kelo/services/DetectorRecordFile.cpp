@@ -18,16 +18,16 @@
 
 #include "kelo/services/DetectorRecordFile.h"
 
-#include "kelo/core/AtomicFileWriter.h"
-
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
 #include <optional>
+
+#include "vesk/AtomicFileWriter.h"
+#include "vesk/StateFile.h"
 
 namespace kelo {
 
@@ -37,26 +37,6 @@ const QString serialNumberKey = QStringLiteral("serialNumber");
 const QString detectorTypeKey = QStringLiteral("detectorType");
 const QString userVerificationCodeKey = QStringLiteral("userVerificationCode");
 const QString modulesKey = QStringLiteral("modules");
-
-// Backups are named path.bak, then path.1.bak, path.2.bak and so on, so that
-// an earlier backup is never overwritten.
-constexpr int maximumBackups = 100;
-
-enum class FileState { Missing, Unreadable, Read };
-
-struct FileContents {
-    FileState state;
-    QByteArray bytes;
-};
-
-FileContents readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return {FileState::Missing, {}};
-    if (!file.open(QIODevice::ReadOnly)) return {FileState::Unreadable, {}};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {FileState::Unreadable, {}};
-    return {FileState::Read, bytes};
-}
 
 QJsonDocument parseRecords(const QByteArray& bytes) {
     const int end = bytes.indexOf('\0');
@@ -72,43 +52,38 @@ bool holdsNothing(QByteArray bytes) {
 
 bool saveAtomically(const QString& path, const QByteArray& bytes) {
     QString errorText;
-    if (writeFileAtomically(path, bytes, &errorText)) return true;
+    if (vesk::writeFileAtomically(path, bytes, &errorText)) return true;
     qWarning() << "Could not write file" << path << errorText;
-    return false;
-}
-
-bool keepBackup(const QString& path, const QByteArray& bytes) {
-    for (int number = 0; number < maximumBackups; ++number) {
-        const QString name =
-            number == 0 ? path + QStringLiteral(".bak")
-                        : path + QLatin1Char('.') + QString::number(number) + QStringLiteral(".bak");
-        if (QFile::exists(name)) {
-            QFile existing(name);
-            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
-            continue;
-        }
-        if (!saveAtomically(name, bytes)) return false;
-        qWarning() << "Record file" << path << "holds no record list, its content is kept in" << name;
-        return true;
-    }
-    qWarning() << "No free backup name for record file" << path;
     return false;
 }
 
 // The records a writer starts from; empty when the file must be left as it is.
 // A file that exists but cannot be read is not replaced by a file that would
 // hold only the new record, and the content of a file that is not a record
-// list is kept beside it before it is replaced.
+// list is moved aside (see vesk::keepUnusableStateFile) before it is replaced.
 std::optional<QJsonArray> recordsToRewrite(const QString& path) {
-    const FileContents contents = readWholeFile(path);
-    if (contents.state == FileState::Missing) return QJsonArray();
-    if (contents.state == FileState::Unreadable) {
+    const vesk::StateFileContents contents = vesk::readStateFile(path);
+    switch (contents.status) {
+    case vesk::StateFileStatus::Missing:
+        return QJsonArray();
+    case vesk::StateFileStatus::NotRegular:
+        qWarning() << "Record file" << path << "is not a regular file, left unchanged";
+        return std::nullopt;
+    case vesk::StateFileStatus::Unreadable:
         qWarning() << "Record file" << path << "cannot be read, left unchanged";
         return std::nullopt;
+    case vesk::StateFileStatus::Read:
+        break;
     }
     const QJsonDocument document = parseRecords(contents.bytes);
     if (document.isArray()) return document.array();
-    if (!holdsNothing(contents.bytes) && !keepBackup(path, contents.bytes)) return std::nullopt;
+    if (holdsNothing(contents.bytes)) return QJsonArray();
+    const QString backup = vesk::keepUnusableStateFile(path);
+    if (backup.isEmpty()) {
+        qWarning() << "No free backup name for record file" << path;
+        return std::nullopt;
+    }
+    qWarning() << "Record file" << path << "holds no record list, its content is kept in" << backup;
     return QJsonArray();
 }
 
@@ -133,14 +108,19 @@ bool describesDetector(const QJsonValue& record, const ModuleIdentityRecord& fir
 }  // namespace
 
 QString readDetectorRecord(const QString& path, const QString& serialNumber) {
-    const FileContents contents = readWholeFile(path);
-    if (contents.state == FileState::Missing) {
+    const vesk::StateFileContents contents = vesk::readStateFile(path);
+    switch (contents.status) {
+    case vesk::StateFileStatus::Missing:
         qDebug() << "File" << path << "does not exist";
         return {};
-    }
-    if (contents.state == FileState::Unreadable) {
+    case vesk::StateFileStatus::NotRegular:
+        qWarning() << "Record file" << path << "is not a regular file, not read";
+        return {};
+    case vesk::StateFileStatus::Unreadable:
         qDebug().noquote() << QStringLiteral("No read access to file ") + path;
         return {};
+    case vesk::StateFileStatus::Read:
+        break;
     }
 
     const QJsonDocument document = parseRecords(contents.bytes);

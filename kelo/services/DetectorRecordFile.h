@@ -16,7 +16,9 @@ namespace kelo {
 // None of these functions reports failure to its caller: what went wrong is
 // logged and the call returns. A writer never leaves the file cut short (the
 // new contents replace the old in one step), never overwrites a file it could
-// not read, and keeps a copy of a file it cannot understand before replacing it.
+// not read, and moves a file it cannot understand aside (path.bak, path.1.bak,
+// ...) before replacing it. Anything but a regular file (a FIFO, a device, a
+// socket) is refused with a log line and never opened.
 
 // The record name of the first record whose serial number equals serialNumber
 // (exact, case-sensitive); empty when there is none or the file cannot be read.

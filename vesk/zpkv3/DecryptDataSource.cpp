@@ -53,6 +53,7 @@ void DecryptDataSource::reset() {
     if (!inner_) throw std::runtime_error(noInputSource);
     ready_ = false;
     position_ = UnitSize;
+    storedBegin_ = storedEnd_ = 0;
     inner_->reset();
 
     if (readFully(inner_, cryptoHeader_.data(), CryptoHeaderSize, defaultMaxEmptyReads) !=
@@ -97,18 +98,35 @@ std::uint32_t DecryptDataSource::read(std::uint8_t* buffer, std::uint32_t length
             delivered += count;
             continue;
         }
-        const std::uint32_t stored = inner_->read(unit_.data(), UnitSize);
-        if (stored == 0 && inner_->atEnd()) return delivered;
-        if (stored < UnitSize) {
-            logError(unitSizeTag, "Invalid input source - must be multiple of 32 bytes: %1", stored);
-            fail("Input source not a multiple of 32 bytes.");
-        }
+        if (!takeNextUnit(length - delivered)) return delivered;
         loadNextUnit();
     }
     return delivered;
 }
 
-// Deciphers the unit just read into unit_ and, when it is the last one,
+// Moves the next stored unit into unit_; false at the end of the data. The
+// stored units are read from the inner source as many at a time as the
+// caller still wants (at most a chunk), so a large read costs one inner read
+// per chunk rather than per unit, and reading a metadata header reads no
+// further than its units.
+bool DecryptDataSource::takeNextUnit(std::uint32_t wanted) {
+    if (storedBegin_ == storedEnd_) {
+        const std::uint32_t units = std::min<std::uint32_t>((wanted + UnitSize - 1) / UnitSize, StoredChunk / UnitSize);
+        storedBegin_ = 0;
+        storedEnd_ = inner_->read(stored_.data(), units * UnitSize);
+        if (storedEnd_ == 0 && inner_->atEnd()) return false;
+    }
+    const std::uint32_t rest = storedEnd_ - storedBegin_;
+    if (rest < UnitSize) {
+        logError(unitSizeTag, "Invalid input source - must be multiple of 32 bytes: %1", rest);
+        fail("Input source not a multiple of 32 bytes.");
+    }
+    std::memcpy(unit_.data(), stored_.data() + storedBegin_, UnitSize);
+    storedBegin_ += UnitSize;
+    return true;
+}
+
+// Deciphers the unit just taken into unit_ and, when it is the last one,
 // moves its data bytes to the end so that the padding is never delivered.
 void DecryptDataSource::loadNextUnit() {
     const Sha256::Digest keystream = Sha256::hash(counter_.data(), counter_.size());
@@ -116,7 +134,7 @@ void DecryptDataSource::loadNextUnit() {
     incrementCounter(counter_);
     position_ = 0;
 
-    if (!inner_->atEnd()) return;
+    if (storedBegin_ != storedEnd_ || !inner_->atEnd()) return;
     const std::uint8_t padding = unit_[UnitSize - 1];
     if (padding > UnitSize) {
         logError(paddingTag, "Invalid padding length - corrupt data source? %1", padding);
@@ -129,12 +147,13 @@ void DecryptDataSource::loadNextUnit() {
 void DecryptDataSource::fail(const char* error) {
     ready_ = false;
     position_ = UnitSize;
+    storedBegin_ = storedEnd_ = 0;
     throw std::runtime_error(error);
 }
 
 bool DecryptDataSource::atEnd() const {
     if (!inner_) return true;
-    return position_ == UnitSize && inner_->atEnd();
+    return position_ == UnitSize && storedBegin_ == storedEnd_ && inner_->atEnd();
 }
 
 void DecryptDataSource::incrementCounter(Counter& counter) {

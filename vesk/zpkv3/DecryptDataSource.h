@@ -28,6 +28,8 @@ class DecryptDataSource : public ZpkBlock::DataSource {
 public:
     static constexpr std::uint32_t CryptoHeaderSize = 128;
     static constexpr std::uint32_t UnitSize = 32;
+    // The most stored bytes taken from the inner source in one read.
+    static constexpr std::uint32_t StoredChunk = 4096;
     using Counter = std::array<std::uint8_t, 32>;
 
     DecryptDataSource(std::shared_ptr<ZpkBlock::DataSource> inner, const BlockKey& key);
@@ -52,6 +54,7 @@ public:
     static void incrementCounter(Counter& counter);
 
 private:
+    bool takeNextUnit(std::uint32_t wanted);
     void loadNextUnit();
     [[noreturn]] void fail(const char* error);
 
@@ -59,6 +62,10 @@ private:
     const BlockKey key_;
     std::array<std::uint8_t, CryptoHeaderSize> cryptoHeader_{};
     std::array<std::uint8_t, UnitSize> unit_{};
+    // Stored units read ahead from the inner source, [storedBegin_, storedEnd_).
+    std::array<std::uint8_t, StoredChunk> stored_{};
+    std::uint32_t storedBegin_ = 0;
+    std::uint32_t storedEnd_ = 0;
     // Index of the next byte of unit_ to deliver; UnitSize when it is used up.
     std::uint8_t position_ = UnitSize;
     Counter counter_{};

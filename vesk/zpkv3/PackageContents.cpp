@@ -32,7 +32,11 @@ std::uint32_t PackageContents::readBlockData(std::uint32_t index, std::uint32_t 
     // position and read past the block.
     const std::uint32_t count = length > entry.dataLength - offset ? entry.dataLength - offset : length;
     storage->seek(std::int64_t(entry.dataOffset) + offset);
-    return storage->read(buffer, count);
+    // A storage that reports more than was asked for (a device's -1 passed
+    // on as a count) would have the caller run past its buffer.
+    const std::uint32_t read = storage->read(buffer, count);
+    if (read > count) throw std::runtime_error("Failed to read");
+    return read;
 }
 
 std::uint64_t PackageContents::expectedDataLength() const {

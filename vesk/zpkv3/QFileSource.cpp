@@ -1,5 +1,7 @@
 #include "vesk/zpkv3/QFileSource.h"
 
+#include <QFileInfo>
+
 #include <stdexcept>
 
 namespace vesk::zpkv3 {
@@ -7,6 +9,8 @@ namespace vesk::zpkv3 {
 QFileSource::QFileSource(const QString& path) : file_(path) {}
 
 bool QFileSource::exists() const { return file_.exists(); }
+
+bool QFileSource::isRegularFile() const { return QFileInfo(file_).isFile(); }
 
 bool QFileSource::open() { return file_.open(QIODevice::ReadOnly); }
 
@@ -18,6 +22,9 @@ void QFileSource::skip(std::int64_t count) {
 }
 
 void QFileSource::seek(std::int64_t position) {
+    // QFile::seek goes to the system even when the position does not change,
+    // and block reads seek before every piece they read.
+    if (position >= 0 && position == file_.pos()) return;
     if (position < 0 || !file_.seek(position)) {
         throw std::runtime_error("Failed to seek to exact position");
     }

@@ -8,12 +8,14 @@
 namespace vesk::zpkv3 {
 
 // A package on disk, read through a QFile. Constructing it does not open the
-// file: the loader checks exists() and then open().
+// file: the loader checks exists() and isRegularFile(), then open().
 class QFileSource : public FileSource {
 public:
     explicit QFileSource(const QString& path);
 
     bool exists() const;
+    // A regular file or a link to one: not a folder, FIFO, device or socket.
+    bool isRegularFile() const;
     // Opens the file read-only.
     bool open();
 

@@ -24,8 +24,12 @@ public:
     std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override;
 
 private:
+    static constexpr std::int64_t UNKNOWN = -1;
+
     std::ifstream stream_;
     std::int64_t size_ = -1;
+    // Where the stream stands, UNKNOWN after a skip or a failure.
+    std::int64_t position_ = 0;
 };
 
 }  // namespace vesk::zpkv3

@@ -1,13 +1,14 @@
 #include "vesk/zpkv3/ZpkFile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
 
+#include "vesk/AtomicFileWriter.h"
 #include "vesk/zpkv3/BlockHeader.h"
 #include "vesk/zpkv3/PackageContents.h"
 #include "vesk/zpkv3/QFileSource.h"
@@ -25,6 +26,7 @@ constexpr std::uint32_t VERIFY_CHUNK = 32768;
 constexpr std::uint32_t WRITE_CHUNK = 4096;
 
 const char* const TOO_LARGE = "ZPK file too large for this implementation to handle";
+const char* const NOT_REGULAR = "File is not a regular file";
 
 void checkMainHeader(const MainHeader& header) {
     if (header.magic() != MainHeader::MAGIC) throw std::runtime_error("Main Header Magic Number Invalid");
@@ -37,33 +39,22 @@ void checkMainHeader(const MainHeader& header) {
 }
 
 // Reads the block's data through the block read path in verification-sized
-// chunks, feeding every piece to `consume`, while `wanted` says to go on.
-template <typename Wanted, typename Consume>
-std::uint64_t readThrough(ZpkBlock& block, std::vector<std::uint8_t>& buffer, Wanted wanted,
-                          Consume consume) {
-    std::uint64_t total = 0;
-    while (wanted(total)) {
-        const std::uint32_t count = block.read(std::uint32_t(total), buffer.data(), VERIFY_CHUNK);
-        if (count == 0) break;
-        consume(buffer.data(), count);
-        total += count;
-    }
-    return total;
-}
-
+// chunks until a read gives nothing, counting the bytes and computing their
+// CRC in the same pass; a size other than the header's fails first, then a
+// CRC other than the header's. A second pass for the CRC alone would read
+// the same bytes again: a block read never reaches past the block.
 void verifyBlock(ZpkBlock& block, std::vector<std::uint8_t>& buffer) {
     const BlockHeader& header = block.header();
     if (header.computeHeaderCrc() != header.headerCrc()) {
         throw std::runtime_error("Block header CRC invalid.");
     }
-    const std::uint64_t size = readThrough(
-        block, buffer, [](std::uint64_t) { return true; }, [](const std::uint8_t*, std::uint32_t) {});
-    if (size != header.dataLength()) throw std::runtime_error("Block data size invalid.");
-
+    std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    readThrough(
-        block, buffer, [&](std::uint64_t total) { return total < header.dataLength(); },
-        [&](const std::uint8_t* bytes, std::uint32_t count) { crc = zpkCrc32(bytes, count, crc); });
+    while (const std::uint32_t count = block.read(std::uint32_t(size), buffer.data(), VERIFY_CHUNK)) {
+        crc = zpkCrc32(buffer.data(), count, crc);
+        size += count;
+    }
+    if (size != header.dataLength()) throw std::runtime_error("Block data size invalid.");
     if (crc != header.dataCrc()) throw std::runtime_error("Block data CRC invalid.");
 }
 
@@ -141,11 +132,16 @@ void ZpkFile::load(std::unique_ptr<FileSource> storage) {
 void ZpkFile::load(const QString& path) {
     auto storage = std::make_unique<QFileSource>(path);
     if (!storage->exists()) throw std::runtime_error("File does not exist");
+    // Opening a FIFO would block until something writes to it.
+    if (!storage->isRegularFile()) throw std::runtime_error(NOT_REGULAR);
     if (!storage->open()) throw std::runtime_error("File could not be opened");
     load(std::unique_ptr<FileSource>(std::move(storage)));
 }
 
 bool ZpkFile::load(const std::string& path) {
+    // The stream opens the file as it is made, so the check comes first.
+    const QFileInfo info(QFile::decodeName(path.c_str()));
+    if (info.exists() && !info.isFile()) throw std::runtime_error(NOT_REGULAR);
     auto storage = std::make_unique<StdIfstreamSource>(path);
     if (!storage->isOpen()) throw std::runtime_error("Could not open file");
     load(std::unique_ptr<FileSource>(std::move(storage)));
@@ -168,14 +164,15 @@ std::uint32_t ZpkFile::readBlockData(std::uint32_t index, std::uint32_t offset, 
 std::uint64_t ZpkFile::expectedDataLength() const { return contents_->expectedDataLength(); }
 
 bool ZpkFile::save(const std::string& path) {
-    // QSaveFile writes to a temporary file and renames it over the target on
-    // commit; without a commit the temporary file is removed. The package
-    // this file was loaded from is therefore never truncated, and a failed
-    // save leaves the target untouched.
-    QSaveFile output(QFile::decodeName(path.c_str()));
-    if (!output.open(QIODevice::WriteOnly)) return false;
+    // The writer puts the bytes in a temporary file beside the target and
+    // renames it over the target only once every write, seek and the final
+    // flush succeeded. The package this file was loaded from is therefore
+    // never truncated, and a failed save (a full disk) leaves the target
+    // byte for byte as it was.
+    AtomicFileWriter output(QFile::decodeName(path.c_str()));
+    if (!output.open()) return false;
     const auto write = [&output](const std::uint8_t* bytes, std::size_t length) {
-        return output.write(reinterpret_cast<const char*>(bytes), qint64(length)) == qint64(length);
+        return output.write(reinterpret_cast<const char*>(bytes), qint64(length));
     };
     const auto checkLength = [](qint64 position) {
         if (std::uint64_t(position) > MAXIMUM_32_BIT) throw std::range_error("File exceeds 32 bit length limit.");

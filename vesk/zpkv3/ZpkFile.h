@@ -37,9 +37,11 @@ public:
     // Takes ownership of the storage and loads from it. A second load replaces
     // the storage and the blocks; blocks of the earlier load can no longer be read.
     void load(std::unique_ptr<FileSource> storage);
-    // Loads a file through QFile.
+    // Loads a file through QFile. Anything but a regular file (a folder, FIFO,
+    // device or socket) throws "File is not a regular file" before it is opened.
     void load(const QString& path);
-    // Loads a file through std::ifstream; returns true (failures throw).
+    // Loads a file through std::ifstream, with the same refusal; returns true
+    // (failures throw).
     bool load(const std::string& path);
 
     const MainHeader& mainHeader() const;

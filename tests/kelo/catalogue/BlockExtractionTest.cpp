@@ -190,7 +190,9 @@ TEST_F(BlockExtractionTest, MalformedLastUnitFailsTheCopyAndLeavesNoPartialImage
 
 // A full disk: the child process may write only a few kilobytes, so the image
 // cannot be written whole. The extraction must say so rather than leave a
-// truncated image reported as good.
+// truncated image reported as good, and say why (the file-size limit stands
+// for a full disk, so the system's reason is "File too large"), never
+// "Unknown error".
 TEST_F(BlockExtractionTest, ShortWriteOnAFullDiskIsAFailure) {
     const Bytes image = test::imageOf(40000, 6);
     const QString package = writePackage({test::imageBlock(controlPodModel1, image)});
@@ -203,7 +205,7 @@ TEST_F(BlockExtractionTest, ShortWriteOnAFullDiskIsAFailure) {
         const bool extracted = extractHcuBlockToFile(test::settingsOf(controlPodModel1), package, 0, output);
         std::_Exit(extracted ? 0 : 7);
     };
-    EXPECT_EXIT(extractWithLittleRoom(), ::testing::ExitedWithCode(7), "Could not write");
+    EXPECT_EXIT(extractWithLittleRoom(), ::testing::ExitedWithCode(7), "Could not write .* - \"File too large\"");
     EXPECT_EQ(QFileInfo(output).size(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "fixtures/FirmwarePackage.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TestKeys.h"
+#include "fixtures/ZpkBlockCipher.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
 #include "kelo/catalogue/HcuAndTalvikFirmwareFileParser.h"
 #include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
@@ -36,8 +37,12 @@ protected:
         catalogDir = QDir(root.filePath(QStringLiteral("catalog")));
     }
 
+    enum class CpuNetBlock { Sound, PaddingCountBroken };
+
     // Control pod 1.79.2 for hardware 3; Talvik 3.1.0 for hardware 1 and 2.
-    QString writePackage() const {
+    // A broken padding count sits in the CPUNET block's last unit, far
+    // behind its metadata header.
+    QString writePackage(CpuNetBlock cpuNet = CpuNetBlock::Sound) const {
         test::ControlPodHeaderBuilder pod;
         pod.versionMajor = 1;
         pod.versionMinor = 79;
@@ -56,6 +61,12 @@ protected:
         test::ZpkTestPackage package;
         package.blocks = {test::controlPodBlock(test::controlPodModel1, pod, controlPodImageLength),
                           test::cpuAppBlock(app, cpuAppImageLength), test::cpuNetBlock(net, cpuNetImageLength)};
+        if (cpuNet == CpuNetBlock::PaddingCountBroken) {
+            test::Bytes units = test::ZpkBlockCipher::padded(
+                test::plainBlockData(net.bytes(), test::imageBody(cpuNetImageLength, 3)));
+            units.back() = 33;
+            package.blocks[2] = test::ZpkPackageWriter::encipheredUnitsBlock(test::cpuNet, units);
+        }
         const QString path = root.filePath(QStringLiteral("package.zpk"));
         test::ZpkPackageWriter::writeFile(package, path);
         return path;
@@ -68,6 +79,7 @@ protected:
 
     test::TestKeys keys;
     QTemporaryDir root;
+    test::ScopedTemporaryFolder temporaryFolder;
     QDir catalogDir;
     const HcuAndTalvikFirmwareFileParser<vesk::zpkv3::ControlPodMetadataHeader> parser{
         DetectorType::OSTREL2_MODEL_1, CONTROL_POD_MODEL_1_BLOCK, TALVIK_CPUAPP_BLOCK, TALVIK_CPUNET_BLOCK,
@@ -106,8 +118,10 @@ TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestartAndExtract
     EXPECT_EQ(set.talvikHardwareVersion(), 2);
 
     // Both Talvik hardware versions keep their entry; a Talvik sub-system
-    // that reports no revision is offered both.
-    EXPECT_EQ(catalog.findFirmware(detector(3, 0)).size(), 2u);
+    // that reports no revision is offered one set, the last of them.
+    const auto anyTalvik = catalog.findFirmware(detector(3, 0));
+    ASSERT_EQ(anyTalvik.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const HcuAndTalvikFirmwareCatalogFile&>(*anyTalvik[0]).talvikHardwareVersion(), 2);
     EXPECT_TRUE(catalog.findFirmware(detector(2, 2)).empty());
 
     // The copy is the package itself, so it parses to the same sets.
@@ -125,6 +139,28 @@ TEST_F(CatalogueRoundTripTest, AParsedPackageIsFoundAgainAfterARestartAndExtract
     EXPECT_EQ(test::contentsOf(images->talvikUpdate().cpuNetImage().fileName()),
               test::bytesOf(test::imageBody(cpuNetImageLength, 3)));
     EXPECT_EQ(images->componentVersions(), set.componentVersions());
+}
+
+// Cataloguing reads only each block's metadata header, so damage behind it
+// lists the package like any other. Nothing of it reaches a detector:
+// extraction deciphers the whole block, fails with the copy's reason and
+// leaves no image behind.
+TEST_F(CatalogueRoundTripTest, DamageBehindTheHeaderIsListedAndFailsAtExtraction) {
+    const auto files = parser.parse(writePackage(CpuNetBlock::PaddingCountBroken));
+    ASSERT_EQ(files.size(), 2u);
+    FilesystemFirmwareCatalog catalog(catalogDir);
+    for (const auto& file : files) EXPECT_TRUE(catalog.addOrUpdateFirmware(*file));
+    const auto found = catalog.findFirmware(detector(3, 1));
+    ASSERT_EQ(found.size(), 1u);
+
+    const Ostrel2FirmwareImageExtractor extractor(CONTROL_POD_MODEL_1_BLOCK, test::testKeyOf(test::controlPodModel1),
+                                                  test::testKeyOf(test::cpuApp), test::testKeyOf(test::cpuNet));
+    test::LogCapture log;
+    EXPECT_EQ(extractor.extract(*found[0]), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to copy block 2 of \"%1\" - Invalid padding length.")
+                                 .arg(found[0]->filePath())))
+        << qPrintable(log.texts().join('\n'));
+    EXPECT_TRUE(temporaryFolder.files().isEmpty()) << qPrintable(temporaryFolder.files().join(' '));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/SpecialFile.h"
 #include "kelo/catalogue/TalvikFirmwareCatalogFile.h"
 #include "tests/kelo/catalogue/CatalogueTestSupport.h"
 
@@ -241,6 +243,77 @@ TEST_F(FilesystemFirmwareCatalogTest, EntriesThatNameNoCopyInTheFolderAreDropped
                                   {QStringLiteral("KORVEX 900"), QJsonArray()}}));
 }
 
+// A FIFO in place of the manifest or offered as a package would block an
+// open for reading, on the GUI thread for ever. Both are refused without
+// being opened; the FIFO manifest is moved aside like any unusable manifest.
+// The watchdog ends the child should a call block.
+TEST_F(FilesystemFirmwareCatalogTest, FifosAreRefusedWithoutBeingOpened) {
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    ASSERT_TRUE(test::makeFifo(manifestPath));
+    const QString fifoPackage = package("", QStringLiteral("pipe.zpk"));
+    ASSERT_TRUE(QFile::remove(fifoPackage));
+    ASSERT_TRUE(test::makeFifo(fifoPackage));
+    const QString goodPackage = package(packageBytes);
+
+    // what follows would block on the FIFO had the child failed
+    ASSERT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        test::LogCapture log;
+        auto catalog = open();
+        const bool fifoRefused = !catalog->addOrUpdateFirmware(setIn(fifoPackage).file());
+        const bool added = catalog->addOrUpdateFirmware(setIn(goodPackage).file());
+        return fifoRefused && added && catalog->findFirmware(detector(3, 0)).size() == 1 &&
+               log.texts(QtWarningMsg) ==
+                   QStringList{QStringLiteral("Firmware catalog manifest \"%1\" is not a regular file, the catalog "
+                                              "starts empty")
+                                   .arg(manifestPath),
+                               QStringLiteral("Cannot add \"%1\" to catalog, it is not a regular file").arg(fifoPackage),
+                               QStringLiteral("Unreadable firmware catalog manifest kept as \"%1.bak\"").arg(manifestPath)};
+    }));
+    EXPECT_TRUE(QFileInfo(manifestPath).isFile());
+    EXPECT_TRUE(QFileInfo::exists(manifestPath + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo(manifestPath + QStringLiteral(".bak")).isFile());
+    EXPECT_EQ(open()->findFirmware(detector(3, 0)).size(), 1u);
+}
+
+// Counts the "No file for" lines without keeping a million of them.
+class DroppedEntryCounter {
+public:
+    DroppedEntryCounter() : previous_(qInstallMessageHandler(&DroppedEntryCounter::handler)) { count_ = 0; }
+    ~DroppedEntryCounter() { qInstallMessageHandler(previous_); }
+    static long count() { return count_; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith(QLatin1String("No file for"))) ++count_;
+    }
+    static long count_;
+    QtMessageHandler previous_;
+};
+long DroppedEntryCounter::count_ = 0;
+
+// 10 MB of entries without a copy, then one with its copy: loading drops the
+// first in one pass (removing them one at a time moves the rest of the array
+// each time and takes many minutes) and keeps the last. The watchdog only
+// guards against such a hang; it measures nothing.
+TEST_F(FilesystemFirmwareCatalogTest, AHugeManifestOfEntriesWithoutCopiesLoads) {
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    store(copyPath(packageBytes), packageBytes);
+    QJsonObject kept = HcuAndTalvikCatalogManager().toJson(ImageSet().file(), md5Of(packageBytes));
+    const QByteArray orphan = R"({"n":0},)";
+    const long orphans = 10 * 1024 * 1024 / orphan.size();
+    QByteArray manifest = R"({"KORVEX 700":[)";
+    manifest.reserve(int(orphans * orphan.size()) + 1000);
+    for (long index = 0; index < orphans; ++index) manifest += orphan;
+    manifest += QJsonDocument(kept).toJson(QJsonDocument::Compact) + "]}";
+    store(manifestPath, manifest);
+
+    EXPECT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(120), [&] {
+        DroppedEntryCounter counter;
+        auto catalog = open();
+        return DroppedEntryCounter::count() == orphans && catalog->findFirmware(detector(3, 1)).size() == 1;
+    }));
+}
+
 TEST_F(FilesystemFirmwareCatalogTest, AManifestThatCannotBeUsedLoadsEmptyAndIsKeptOnce) {
     struct Case {
         const char* name;
@@ -311,6 +384,80 @@ TEST_F(FilesystemFirmwareCatalogTest, ACopyThatDiffersFromThePackageIsReplaced) 
     }
 }
 
+// A copy is compared with its package once per run: the first add of the
+// run replaces a damaged copy; later adds of the run take the copy as
+// verified (a copy damaged in between waits for the next run, whose first
+// add replaces it).
+TEST_F(FilesystemFirmwareCatalogTest, ACopyIsVerifiedOncePerRun) {
+    const QByteArray damaged = packageBytes.left(100);
+    ASSERT_TRUE(QDir().mkpath(catalogPath));
+    store(copyPath(packageBytes), damaged);
+    ImageSet first = setIn(package(packageBytes));
+    ImageSet second = first;
+    second.talvikHardwareVersion = 2;
+    ImageSet sameBytesElsewhere = setIn(package(packageBytes, QStringLiteral("again.zpk")));
+    sameBytesElsewhere.talvikHardwareVersion = 3;
+    const QString replacing = QStringLiteral("Replacing damaged catalog copy \"%1\"").arg(copyPath(packageBytes));
+    {
+        auto catalog = open();
+        test::LogCapture log;
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(second.file()));
+        EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+        EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
+
+        store(copyPath(packageBytes), damaged);
+        EXPECT_TRUE(catalog->addOrUpdateFirmware(sameBytesElsewhere.file()));
+        EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+        EXPECT_EQ(catalog->findFirmware(detector(3, 3)).size(), 1u);
+    }
+    auto catalog = open();
+    test::LogCapture log;
+    EXPECT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+    EXPECT_EQ(log.texts(QtWarningMsg), QStringList{replacing});
+    EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
+}
+
+// A package path added before in the run is hashed again once its file has
+// changed, so the entry names the copy of what the file holds now.
+TEST_F(FilesystemFirmwareCatalogTest, APackageThatChangedDuringTheRunIsHashedAgain) {
+    const QString path = package(packageBytes);
+    auto catalog = open();
+    ASSERT_TRUE(catalog->addOrUpdateFirmware(setIn(path).file()));
+    const QByteArray newer = packageBytes + "and a newer tail";
+    store(path, newer);
+    ImageSet set = setIn(path);
+    set.controlPodVersion = Version(1, 79, 0);
+    ASSERT_TRUE(catalog->addOrUpdateFirmware(set.file()));
+    EXPECT_EQ(contents(copyPath(newer)), newer);
+    QStringList expected{md5Of(packageBytes), md5Of(newer), manifestName};
+    expected.sort();
+    QStringList entries = catalogEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+// Every start adds the same packages again. When that changes nothing the
+// manifest file is left as it is (here written compactly by another hand),
+// and only a change rewrites it.
+TEST_F(FilesystemFirmwareCatalogTest, AnUnchangedManifestIsNotWrittenAgain) {
+    const QString path = package(packageBytes);
+    open()->addOrUpdateFirmware(setIn(path).file());
+    const QByteArray compact =
+        QJsonDocument::fromJson(contents(manifestPath)).toJson(QJsonDocument::Compact);
+    store(manifestPath, compact);
+
+    open()->addOrUpdateFirmware(setIn(path).file());
+    EXPECT_EQ(contents(manifestPath), compact);
+
+    ImageSet other = setIn(path);
+    other.controlPodVersion = Version(1, 79, 0);
+    open()->addOrUpdateFirmware(other.file());
+    EXPECT_NE(contents(manifestPath), compact);
+    EXPECT_EQ(QJsonDocument::fromJson(contents(manifestPath)).object().value(QStringLiteral("KORVEX 700")).toArray().size(),
+              2);
+}
+
 TEST_F(FilesystemFirmwareCatalogTest, ARefusedImageSetLeavesTheCopyButSavesNothing) {
     ImageSet set = setIn(package(packageBytes));
     set.cpuNetBlockIndex = -1;
@@ -337,9 +484,31 @@ TEST_F(FilesystemFirmwareCatalogTest, AFolderThatCannotBeMadeGivesAnEmptyCatalog
         EXPECT_TRUE(log.contains(QStringLiteral("Failed to create firmware catalog at \"%1\"").arg(catalogPath)));
         const QString path = package(packageBytes);
         EXPECT_FALSE(catalog->addOrUpdateFirmware(setIn(path).file()));
-        EXPECT_TRUE(log.contains(QStringLiteral("Failed to copy \"%1\" to \"%2\"").arg(path, copyPath(packageBytes))));
+        const QStringList warnings = log.texts(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 2);
+        EXPECT_TRUE(warnings.last().startsWith(
+            QStringLiteral("Failed to copy \"%1\" to \"%2\" - \"").arg(path, copyPath(packageBytes))));
+        EXPECT_FALSE(warnings.last().contains(QStringLiteral("Unknown error")));
     }
     EXPECT_EQ(log.texts(QtDebugMsg).last().left(36), QStringLiteral("Failed to open manifest for saving: "));
+}
+
+// A disk that fills up while the package is copied (a file-size limit in a
+// child process stands in for it): the warning says why, the add fails and
+// no copy is left.
+TEST_F(FilesystemFirmwareCatalogTest, AFailedCopySaysWhy) {
+    const QString path = package(packageBytes);
+    EXPECT_TRUE(test::inChildProcess([&] {
+        if (!test::limitFileSize(packageBytes.size() / 2)) return false;
+        test::LogCapture log;
+        auto catalog = open();
+        const bool refused = !catalog->addOrUpdateFirmware(setIn(path).file());
+        return refused &&
+               log.texts(QtWarningMsg) ==
+                   QStringList{QStringLiteral("Failed to copy \"%1\" to \"%2\" - \"File too large\"")
+                                   .arg(path, copyPath(packageBytes))};
+    }));
+    EXPECT_FALSE(QFileInfo::exists(copyPath(packageBytes)));
 }
 
 // A disk that fills up while the manifest is written (a file-size limit in a

@@ -30,6 +30,13 @@ QString updating(int hardware = 3, const char* version = "1.78.3") {
     return QStringLiteral("Updating catalogue entry for KORVEX 700 - Hw: %1, Sw: %2").arg(hardware).arg(version);
 }
 
+QString dropping(int talvikHardware, int hardware = 3, const char* version = "1.78.3") {
+    return QStringLiteral("Dropping catalogue entry for KORVEX 700 - Hw: %1, Sw: %2, Talvik Hw: %3 of an older package")
+        .arg(hardware)
+        .arg(version)
+        .arg(talvikHardware);
+}
+
 QString appending(int hardware = 3, const char* version = "1.78.3") {
     return QStringLiteral("Appending catalogue entry for KORVEX 700 - Hw: %1, Sw: %2").arg(hardware).arg(version);
 }
@@ -120,6 +127,8 @@ TEST(HcuAndTalvikCatalogManagerTest, RecordingReplacesTheEntryOfTheSameSetAndApp
     otherPodHardware.controlPodHardwareVersion = 4;
     ImageSet otherTalvikHardware;
     otherTalvikHardware.talvikHardwareVersion = 2;
+    ImageSet thirdTalvikHardware;
+    thirdTalvikHardware.talvikHardwareVersion = 3;
     ImageSet suffixed;  // written by hand as "1.78.3-rc": the same version
     QJsonObject suffixedEntry = entryOf(suffixed, otherMd5);
     suffixedEntry.insert(QStringLiteral("controlPodVersion"), QStringLiteral("1.78.3-rc"));
@@ -144,8 +153,18 @@ TEST(HcuAndTalvikCatalogManagerTest, RecordingReplacesTheEntryOfTheSameSetAndApp
          {entryOf(otherPodHardware), fresh}, {appending()}},
         // One package whose Talvik images fit several hardware versions keeps
         // one entry per pair instead of each replacing the last.
-        {"other Talvik hardware: appended", QJsonArray{entryOf(otherTalvikHardware)},
+        {"other Talvik hardware of the same package: appended", QJsonArray{entryOf(otherTalvikHardware)},
          {entryOf(otherTalvikHardware), fresh}, {appending()}},
+        // A version never mixes two packages: the rows another package wrote
+        // for it go, those of its other versions stay.
+        {"another package's rows of the version go wherever they stand",
+         QJsonArray{entryOf(otherTalvikHardware, otherMd5), entryOf(otherPodVersion, otherMd5), same},
+         {entryOf(otherPodVersion, otherMd5), fresh},
+         {dropping(2), updating()}},
+        {"a newer package with fewer Talvik hardware versions leaves no row of the older one",
+         QJsonArray{entryOf(otherTalvikHardware, otherMd5), entryOf(thirdTalvikHardware, otherMd5)},
+         {fresh},
+         {dropping(2), dropping(3), appending()}},
         {"non-objects before the match go, after it stay", QJsonArray{7, same, QStringLiteral("x")},
          {fresh, QStringLiteral("x")}, {badEntry, updating()}},
         {"non-objects go when nothing matches", QJsonArray{7, entryOf(otherPodVersion), QJsonValue::Null},
@@ -285,6 +304,43 @@ TEST_F(FindFirmwareTest, EntriesAreMatchedOnBothHardwareVersions) {
         for (const auto& file : found) talvikHardware.push_back(combined(file).talvikHardwareVersion());
         EXPECT_EQ(talvikHardware, c.talvikHardware) << c.name;
         EXPECT_EQ(log.texts(), c.log) << c.name;
+    }
+}
+
+// A package whose Talvik images fit two hardware versions gives two entries
+// per control-pod version. A detector that reports no Talvik revision (or has
+// no Talvik part) is offered one set of each control-pod version and
+// hardware, the last of its entries in manifest order; one that reports its
+// revision gets the entry of that revision.
+TEST_F(FindFirmwareTest, WithoutATalvikRevisionOneSetPerControlPodVersionAndHardware) {
+    const auto entry = [](Version controlPod, int podHardware, int talvikHardware) {
+        ImageSet set;
+        set.controlPodVersion = controlPod;
+        set.controlPodHardwareVersion = podHardware;
+        set.talvikHardwareVersion = talvikHardware;
+        return entryOf(set);
+    };
+    const Version older{1, 78, 3};
+    const Version newer{1, 79, 0};
+    manifest.insert(korvex700, QJsonArray{entry(older, 3, 1), entry(older, 3, 2), entry(newer, 3, 2),
+                                          entry(older, 4, 1), entry(newer, 3, 1)});
+    struct Case {
+        const char* name;
+        Ostrel2SystemIdentity identity;
+        std::vector<std::pair<Version, int>> found;  // control-pod version and Talvik hardware, in order
+    } cases[] = {
+        {"Talvik revision 0", detector(3, 0), {{older, 2}, {newer, 1}}},
+        {"no Talvik part", detector(3, std::nullopt), {{older, 0}, {newer, 0}}},
+        {"Talvik revision 1", detector(3, 1), {{older, 1}, {newer, 1}}},
+        {"Talvik revision 2", detector(3, 2), {{older, 2}, {newer, 2}}},
+        {"other control-pod hardware", detector(4, 0), {{older, 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<Version, int>> found;
+        for (const auto& file : find(c.identity)) {
+            found.emplace_back(combined(file).controlPodVersion(), combined(file).talvikHardwareVersion());
+        }
+        EXPECT_EQ(found, c.found) << c.name;
     }
 }
 

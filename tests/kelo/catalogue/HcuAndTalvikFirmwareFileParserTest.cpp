@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "ParserFixture.h"
-#include "fixtures/ZpkBlockCipher.h"
 #include "kelo/catalogue/HcuAndTalvikFirmwareCatalogFile.h"
 
 namespace kelo::test {
@@ -105,12 +104,14 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, FileThatIsNotAPackageGivesNothing) {
     file.close();
 
     EXPECT_TRUE(parser.parse(path).empty());
-    EXPECT_EQ(log.texts(QtDebugMsg).filter(QStringLiteral("Failed to load ZPK for parsing:")).size(), 3);
+    // one load serves the control-pod listing and both Talvik listings
+    EXPECT_EQ(log.texts(QtDebugMsg).filter(QStringLiteral("Failed to load ZPK for parsing:")).size(), 1);
 }
 
-// Every way the test writer can damage a block, applied to all three blocks
-// of an otherwise matching set. None may give a catalogue file, and none may
-// throw out of the parser.
+// Every way the test writer can damage a block up to its metadata header,
+// applied to all three blocks of an otherwise matching set. None may give a
+// catalogue file, and none may throw out of the parser. (Damage behind the
+// header is found at extraction; see CatalogueRoundTripTest.)
 TEST_F(HcuAndTalvikFirmwareFileParserTest, DamagedBlocksGiveNothing) {
     using vesk::BlockKeySet;
     const auto withPlain = [](std::function<Bytes(Bytes)> change) {
@@ -135,7 +136,6 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, DamagedBlocksGiveNothing) {
         {"data length too long", withBlock([](ZpkTestBlock& block) { block.dataLength = block.data.size() + 1; })},
         {"no data", withBlock([](ZpkTestBlock& block) { block.data.clear(); })},
         {"crypto header cut short", withBlock([](ZpkTestBlock& block) { block.data.resize(100); })},
-        {"stray bytes after the last unit", withBlock([](ZpkTestBlock& block) { block.data.push_back(0); })},
         {"not enciphered",
          [](const std::string& kind, const Bytes& plain, std::size_t) {
              ZpkTestBlock block;
@@ -146,12 +146,6 @@ TEST_F(HcuAndTalvikFirmwareFileParserTest, DamagedBlocksGiveNothing) {
         {"other key set",
          [](const std::string& kind, const Bytes& plain, std::size_t) {
              return ZpkPackageWriter::encipheredBlock(kind, plain, BlockKeySet::SECOND);
-         }},
-        {"padding count 33",
-         [](const std::string& kind, const Bytes& plain, std::size_t) {
-             Bytes units = ZpkBlockCipher::padded(plain);
-             units.back() = 33;
-             return ZpkPackageWriter::encipheredUnitsBlock(kind, units);
          }},
         {"header version", withPlain([](Bytes plain) {
              plain[3] ^= 0x40;

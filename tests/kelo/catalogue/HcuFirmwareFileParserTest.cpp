@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ParserFixture.h"
-#include "fixtures/ZpkBlockCipher.h"
 
 namespace kelo::test {
 namespace {
@@ -89,41 +88,6 @@ TEST_F(HcuFirmwareFileParserTest, DamagedHeaderCostsOnlyItsOwnBlock) {
 
     EXPECT_EQ(listing(parser.parse(path)), (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(log.texts(QtWarningMsg), QStringList{"Failed to create blockReader: Header checksum mis-matched."});
-}
-
-// The header at the start reads well, but the image cannot be deciphered to
-// its end: such a block must not reach the catalogue, where it would only
-// fail once the user has chosen to install it.
-TEST_F(HcuFirmwareFileParserTest, DamageAfterTheHeaderIsFoundWhenCatalogued) {
-    ControlPodHeaderBuilder header;
-    header.hardwareVersionMask = 0x1;
-    const Bytes plain = plainBlockData(header.bytes(), imageBody(80, 4));
-    struct Case {
-        const char* name;
-        ZpkTestBlock damaged;
-        const char* warning;
-    } cases[] = {
-        {"stray byte after the last unit",
-         [&] {
-             ZpkTestBlock block = ZpkPackageWriter::encipheredBlock(cpm1(), plain);
-             block.data.push_back(0x5A);
-             return block;
-         }(),
-         "Failed to create blockReader: Input source not a multiple of 32 bytes."},
-        {"padding count 33",
-         [&] {
-             Bytes units = ZpkBlockCipher::padded(plain);
-             units.back() = 33;
-             return ZpkPackageWriter::encipheredUnitsBlock(cpm1(), units);
-         }(),
-         "Failed to create blockReader: Invalid padding length."},
-    };
-    for (auto& c : cases) {
-        const QString path = write({c.damaged, controlPodBlock(cpm1(), header)});
-        log.clear();
-        EXPECT_EQ(listing(parser.parse(path)), (std::vector<std::pair<int, int>>{{1, 0}})) << c.name;
-        EXPECT_EQ(log.count(QString::fromLatin1(c.warning)), 1) << c.name;
-    }
 }
 
 TEST_F(HcuFirmwareFileParserTest, PackageWithoutItsKindGivesNothingAndSaysNothing) {

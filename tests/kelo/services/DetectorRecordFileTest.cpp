@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/SpecialFile.h"
 
 namespace kelo {
 namespace {
@@ -254,6 +256,29 @@ TEST_F(DetectorRecordFileTest, WriteLeavesAFileItCannotReadAsItWas) {
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("korvex2_index.json")});
 }
 
+// A FIFO where the record file belongs would block an open for reading until
+// something writes to it, which on the GUI thread is for ever. Reader and
+// writers refuse it without opening it and leave it where it is. The
+// watchdog ends the child should a call block.
+TEST_F(DetectorRecordFileTest, AFifoInPlaceOfTheFileIsRefusedWithoutBeingOpened) {
+    ASSERT_TRUE(test::makeFifo(path));
+    ASSERT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        test::LogCapture log;
+        const bool nothingRead = readDetectorRecord(path, QStringLiteral("A1")).isEmpty();
+        writeDetectorRecord(path, QStringLiteral("A1"), QStringLiteral("12"), QStringLiteral("korvex900"));
+        writeDetectorModulesRecord(path, QStringLiteral("korvex700"), {ModuleIdentityRecord{}});
+        const QString leftUnchanged = QStringLiteral("Record file \"%1\" is not a regular file, left unchanged").arg(path);
+        return nothingRead &&
+               log.texts(QtWarningMsg) ==
+                   QStringList{QStringLiteral("Record file \"%1\" is not a regular file, not read").arg(path),
+                               leftUnchanged, leftUnchanged};
+    }));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo(path).isFile());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("korvex2_index.json")});
+}
+
 TEST_F(DetectorRecordFileTest, WriteKeepsAFileThatHoldsNoRecordListBeforeReplacingIt) {
     struct Case {
         const char* name;
@@ -319,7 +344,7 @@ TEST_F(DetectorRecordFileTest, AFailedRewriteLeavesTheOldFileWhole) {
         writeDetectorRecord(path, QStringLiteral("NEW"), QStringLiteral("1"), QStringLiteral("korvex900"));
         const QStringList warnings = log.texts(QtWarningMsg);
         return warnings.size() == 1 &&
-               warnings.first().startsWith(QStringLiteral("Could not write file \"%1\"").arg(path));
+               warnings.first() == QStringLiteral("Could not write file \"%1\" \"File too large\"").arg(path);
     }));
     EXPECT_EQ(contents(), many);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("korvex2_index.json")});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <typeinfo>
@@ -196,6 +197,90 @@ TEST(ZpkFileLoadTest, EveryTruncationIsRefused) {
         ZpkFile file;
         const Outcome outcome = loadBytes(file, ZpkPackageWriter::build(package));
         EXPECT_FALSE(outcome.loaded) << "cut at " << length;
+    }
+}
+
+// Storage that fails in one way once an operation reaches a given file
+// position; before it, it is a plain memory source.
+class FailingSource : public MemoryFileSource {
+public:
+    enum class Fault {
+        SHORT_READ,      // a read delivers only the bytes before the position
+        READ_OF_MINUS_1, // a read reports 0xFFFFFFFF, a device's -1 passed on as a count
+        READ_THROWS,     // a read throws, as QFileSource does on a device error
+        WRONG_POSITION,  // tell reports one byte further than the truth
+        SEEK_FAILS,      // a seek to the position or beyond throws
+        SKIP_FAILS,      // a skip that ends there or beyond throws
+    };
+    FailingSource(Bytes bytes, Fault fault, std::int64_t at) : MemoryFileSource(std::move(bytes)), fault_(fault), at_(at) {}
+
+    void skip(std::int64_t count) override {
+        if (fault_ == Fault::SKIP_FAILS && MemoryFileSource::tell() + count >= at_) {
+            throw std::runtime_error("Failed to seek forward");
+        }
+        MemoryFileSource::skip(count);
+    }
+    void seek(std::int64_t position) override {
+        if (fault_ == Fault::SEEK_FAILS && position >= at_) throw std::runtime_error("Failed to seek to exact position");
+        MemoryFileSource::seek(position);
+    }
+    std::int64_t tell() override {
+        const std::int64_t position = MemoryFileSource::tell();
+        return fault_ == Fault::WRONG_POSITION && position >= at_ ? position + 1 : position;
+    }
+    std::uint32_t read(std::uint8_t* buffer, std::uint32_t length) override {
+        const std::int64_t position = MemoryFileSource::tell();
+        if (position + length <= at_) return MemoryFileSource::read(buffer, length);
+        switch (fault_) {
+        case Fault::SHORT_READ:
+            return MemoryFileSource::read(buffer, std::uint32_t(std::max<std::int64_t>(0, at_ - position)));
+        case Fault::READ_OF_MINUS_1:
+            return 0xFFFFFFFFu;
+        case Fault::READ_THROWS:
+            throw std::runtime_error("Failed to read");
+        default:
+            return MemoryFileSource::read(buffer, length);
+        }
+    }
+
+private:
+    Fault fault_;
+    std::int64_t at_;
+};
+
+// The storage's failures, wherever they strike, end the load with the text
+// of the check they break or the storage's own text; none lets the load read
+// past a buffer. The package: main header 0..255, block 0 header 256..343 and
+// data 344..1343, block 1 header 1344..1431 and data 1432..41431.
+TEST(ZpkFileLoadTest, StorageFailuresGiveTheirTexts) {
+    using Fault = FailingSource::Fault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::int64_t at;
+        const char* text;
+    } cases[] = {
+        {"main header read short", Fault::SHORT_READ, 100, "Failed to read enough data for the main header"},
+        {"main header read as -1", Fault::READ_OF_MINUS_1, 100, "Failed to read enough data for the main header"},
+        {"main header read fails", Fault::READ_THROWS, 100, "Failed to read"},
+        {"wrong position after the main header", Fault::WRONG_POSITION, 256, "Failed to read in main header."},
+        {"block header read short", Fault::SHORT_READ, 1400, "Failed to read enough data for a block header"},
+        {"block header read as -1", Fault::READ_OF_MINUS_1, 1400, "Failed to read enough data for a block header"},
+        {"skip over block data fails", Fault::SKIP_FAILS, 1000, "Failed to seek forward"},
+        {"seek to block data fails", Fault::SEEK_FAILS, 344, "Failed to seek to exact position"},
+        {"seek into the second block fails", Fault::SEEK_FAILS, 20000, "Failed to seek to exact position"},
+        {"block data read short", Fault::SHORT_READ, 20000, "Block data size invalid."},
+        {"block data read as -1", Fault::READ_OF_MINUS_1, 20000, "Failed to read"},
+        {"block data read fails", Fault::READ_THROWS, 20000, "Failed to read"},
+    };
+    for (const auto& c : cases) {
+        ZpkFile file;
+        try {
+            file.load(std::make_unique<FailingSource>(ZpkPackageWriter::build(twoBlocks()), c.fault, c.at));
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.text) << c.name;
+        }
     }
 }
 

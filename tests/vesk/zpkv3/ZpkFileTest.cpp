@@ -8,10 +8,14 @@
 
 #include <stdexcept>
 
+#include "fixtures/ChildProcess.h"
+#include "fixtures/SpecialFile.h"
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/BlockKinds.h"
 #include "vesk/zpkv3/MemoryFileSource.h"
+#include "vesk/zpkv3/QFileSource.h"
 #include "vesk/zpkv3/RawBlockDataSource.h"
+#include "vesk/zpkv3/StdIfstreamSource.h"
 
 namespace vesk::zpkv3 {
 namespace {
@@ -190,31 +194,81 @@ TEST_F(ZpkFileOnDiskTest, LoadsThroughBothPathLoaders) {
     EXPECT_EQ(viaStream.blockCount(), 3u);
 }
 
-TEST_F(ZpkFileOnDiskTest, PathLoaderFailures) {
-    struct Case {
-        const char* name;
-        QString path;
-        const char* text;
-    } cases[] = {
-        {"missing file", path("missing.zpk"), "File does not exist"},
-        {"a folder", directory_.path(), "File could not be opened"},
+// The file sources leave out a seek to where they already stand; whatever
+// mix of reads, seeks and skips comes, they deliver what the bytes in memory
+// deliver.
+TEST_F(ZpkFileOnDiskTest, FileSourcesReadWhatMemoryReads) {
+    Bytes bytes(5000);
+    for (std::size_t index = 0; index < bytes.size(); ++index) bytes[index] = std::uint8_t(index * 13 + 5);
+    const QString file = path("bytes.bin");
+    ZpkPackageWriter::writeFile(bytes, file);
+
+    const auto script = [](FileSource& source) {
+        Bytes seen;
+        std::uint8_t buffer[64];
+        const auto read = [&](std::uint32_t length) {
+            const std::uint32_t count = source.read(buffer, length);
+            seen.insert(seen.end(), buffer, buffer + count);
+            seen.push_back(std::uint8_t(source.tell()));
+        };
+        read(32);
+        source.seek(32);  // where it stands
+        read(32);
+        source.seek(10);  // back
+        read(7);
+        source.skip(100);
+        source.seek(117);  // where the skip ended
+        read(32);
+        source.seek(149);
+        read(64);
+        source.seek(4990);
+        read(10);  // up to the end exactly
+        source.seek(0);
+        read(1);
+        return seen;
     };
-    for (const Case& c : cases) {
-        ZpkFile file;
-        try {
-            file.load(c.path);
-            ADD_FAILURE() << c.name;
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), c.text) << c.name;
-        }
-    }
+    MemoryFileSource memory(bytes);
+    const Bytes expected = script(memory);
+    QFileSource viaQFile(file);
+    ASSERT_TRUE(viaQFile.open());
+    EXPECT_EQ(script(viaQFile), expected);
+    StdIfstreamSource viaStream(file.toStdString());
+    ASSERT_TRUE(viaStream.isOpen());
+    EXPECT_EQ(script(viaStream), expected);
+}
+
+// The text a load of path throws, through the QFile loader or the stream loader.
+std::string loadFailure(const QString& path, bool throughStream) {
     ZpkFile file;
     try {
-        file.load(path("missing.zpk").toStdString());
-        ADD_FAILURE() << "stream loader opened a missing file";
+        if (throughStream) {
+            file.load(path.toStdString());
+        } else {
+            file.load(path);
+        }
     } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Could not open file");
+        return error.what();
     }
+    return "loaded";
+}
+
+TEST_F(ZpkFileOnDiskTest, PathLoaderFailures) {
+    EXPECT_EQ(loadFailure(path("missing.zpk"), false), "File does not exist");
+    EXPECT_EQ(loadFailure(path("missing.zpk"), true), "Could not open file");
+    EXPECT_EQ(loadFailure(directory_.path(), false), "File is not a regular file");
+    EXPECT_EQ(loadFailure(directory_.path(), true), "File is not a regular file");
+}
+
+// Opening a FIFO for reading blocks until something writes to it; both
+// loaders refuse it without opening it. The watchdog ends the child should
+// a load block.
+TEST_F(ZpkFileOnDiskTest, AFifoIsRefusedWithoutBeingOpened) {
+    const QString fifo = path("pipe.zpk");
+    ASSERT_TRUE(kelo::test::makeFifo(fifo));
+    EXPECT_TRUE(kelo::test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        return loadFailure(fifo, false) == "File is not a regular file" &&
+               loadFailure(fifo, true) == "File is not a regular file";
+    }));
 }
 
 TEST_F(ZpkFileOnDiskTest, SaveWritesTheSamePackageWithFreshCrcs) {
@@ -255,6 +309,28 @@ TEST_F(ZpkFileOnDiskTest, SaveThatCannotWriteReportsFalseAndLeavesNoFile) {
     EXPECT_FALSE(file.save(directory_.path().toStdString())) << "a folder";
     EXPECT_TRUE(QDir(directory_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no temporary file left behind";
+}
+
+// A disk that fills up while the package is written (a file-size limit in a
+// child process stands in for it): the save fails and the package it would
+// have replaced stays byte for byte, with nothing else left in the folder.
+TEST_F(ZpkFileOnDiskTest, SaveOnAFullDiskKeepsTheOldPackage) {
+    const QString target = path("package.zpk");
+    const Bytes old = ZpkPackageWriter::build(threeBlocks());
+    ZpkPackageWriter::writeFile(old, target);
+    ZpkTestPackage larger;
+    larger.blocks.push_back(ZpkPackageWriter::patternBlock("OSL2CPM1", 30000, 4));
+    const Bytes replacement = ZpkPackageWriter::build(larger);
+    ASSERT_GT(replacement.size(), 2 * old.size());
+
+    EXPECT_TRUE(kelo::test::inChildProcess([&] {
+        if (!kelo::test::limitFileSize(std::int64_t(old.size()) + 1000)) return false;
+        ZpkFile file;
+        file.load(std::make_unique<MemoryFileSource>(replacement));
+        return !file.save(target.toStdString());
+    }));
+    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(QDir(directory_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"package.zpk"});
 }
 
 }  // namespace

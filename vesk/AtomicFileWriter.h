@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QString>
 
-namespace kelo {
+namespace vesk {
 
 // Replaces a file in one step: the new contents go to a temporary file beside
 // it, which is renamed over the old file only when every byte was written.
@@ -15,19 +15,29 @@ namespace kelo {
 // the commit: a write error that would only show while QSaveFile flushes its
 // own buffer inside commit() (a full disk, a file-size limit) does not stop
 // Qt 5.15 from renaming the cut-short temporary file over the old one.
+//
+// The temporary file is named after the target plus a dot and six letters
+// ("state.json.tEEFkw") where the platform cannot create it unnamed. A run
+// that is killed while writing leaves it behind; open() removes such
+// leftovers beside the target before it writes again.
 class AtomicFileWriter {
 public:
-    enum class Failure { None, Open, Write, Commit };
+    enum class Failure { None, Open, Write, Seek, Commit };
 
     explicit AtomicFileWriter(const QString& path);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file. False when it cannot be created.
+    // Removes leftover temporary files of the target, then creates the
+    // temporary file. False when it cannot be created.
     bool open();
-    // Appends bytes. The first failure sticks: later writes and the commit fail.
+    // Writes bytes at the position. The first failure sticks: later writes
+    // and the commit fail.
     bool write(const char* data, qint64 length);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Moves the write position within what was written so far (or to its end).
+    bool seek(qint64 position);
+    qint64 pos() const { return file_.pos(); }
     // Puts the new contents in place. False, with the temporary file removed
     // and the old file untouched, after any failure.
     bool commit();
@@ -38,16 +48,28 @@ public:
     // Why the first failure happened.
     QString errorString() const { return errorString_; }
 
+    // Whether fileName has the form of this writer's temporary file for a
+    // target named targetName.
+    static bool isLeftoverName(const QString& fileName, const QString& targetName);
+
 private:
     bool fail(Failure failure);
+    void removeLeftovers() const;
 
+    const QString path_;
     QSaveFile file_;
     Failure failure_ = Failure::None;
     QString errorString_;
 };
 
+// Why the last write to file failed. A write that fails inside Qt's buffer
+// reports only "Unknown error"; flushing what is left makes the system say
+// why ("No space left on device", "File too large"), and that text is
+// returned. Call it only after a failed write: it flushes the file.
+QString writeFailureText(QFileDevice& file);
+
 // Writes bytes to path through an AtomicFileWriter; false after any failure,
 // with errorText (when given) set to the reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
-}  // namespace kelo
+}  // namespace vesk

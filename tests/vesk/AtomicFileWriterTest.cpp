@@ -1,4 +1,4 @@
-#include "kelo/core/AtomicFileWriter.h"
+#include "vesk/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 #include "fixtures/ChildProcess.h"
 
-namespace kelo {
+namespace vesk {
 namespace {
 
 class AtomicFileWriterTest : public ::testing::Test {
@@ -66,8 +66,8 @@ TEST_F(AtomicFileWriterTest, AFolderThatIsMissingFailsAtTheOpen) {
 // standing in for a full disk) must not put a cut-short file in place.
 TEST_F(AtomicFileWriterTest, AWriteThatFailsAtTheFlushKeepsTheOldFile) {
     const QByteArray longer(4000, 'x');
-    EXPECT_TRUE(test::inChildProcess([&] {
-        if (!test::limitFileSize(1000)) return false;
+    EXPECT_TRUE(kelo::test::inChildProcess([&] {
+        if (!kelo::test::limitFileSize(1000)) return false;
         AtomicFileWriter writer(path);
         const bool written = writer.open() && writer.write(longer);  // still in the buffer
         return written && !writer.commit() && writer.failure() == AtomicFileWriter::Failure::Write &&
@@ -77,5 +77,37 @@ TEST_F(AtomicFileWriterTest, AWriteThatFailsAtTheFlushKeepsTheOldFile) {
     EXPECT_EQ(entries(), QStringList{QStringLiteral("state.json")});
 }
 
+// A run killed while writing leaves the writer's temporary file beside the
+// target (where it cannot be made unnamed); the next write of that target
+// removes it. Files of other names, and anything that is not a regular
+// file, stay.
+TEST_F(AtomicFileWriterTest, LeftoversOfAKilledRunGoWhenTheTargetIsNextWritten) {
+    const QStringList leftovers{QStringLiteral("state.json.tEEFkw"), QStringLiteral("state.json.ABCDEF")};
+    const QStringList others{
+        QStringLiteral("state.json.bak"),      QStringLiteral("state.json.1.bak"),
+        QStringLiteral("state.json.tEEFk"),    QStringLiteral("state.json.tEEFkwx"),
+        QStringLiteral("state.json.tEE4kw"),   QStringLiteral("state.jsonXtEEFkw"),
+        QStringLiteral("other.json.tEEFkw"),   QStringLiteral("xstate.json.tEEFkw"),
+    };
+    for (const QString& name : leftovers + others) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("state.json.folder")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("state.json.bak")),
+                            folder.filePath(QStringLiteral("state.json.linked"))));
+
+    EXPECT_TRUE(writeFileAtomically(path, "new"));
+
+    QStringList expected = others;
+    expected << QStringLiteral("state.json") << QStringLiteral("state.json.folder")
+             << QStringLiteral("state.json.linked");
+    expected.sort();
+    QStringList remaining = entries();
+    remaining.sort();
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(contents(), QByteArray("new"));
+}
+
 }  // namespace
-}  // namespace kelo
+}  // namespace vesk

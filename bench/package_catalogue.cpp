@@ -1,0 +1,289 @@
+// Start-up and extraction cost of the family's 2.8 MB packages, each measured
+// side by side with the work the format and the copy names need anyway:
+//
+//   cataloguing one package (both combined parsers: load and metadata
+//   headers) against reading the file and two zlib crc32 passes over it;
+//   goal: at most 3 times that.
+//
+//   a second start with two packages whose copies are in the catalogue (a
+//   catalogue made anew, both parsers over each package, every image set
+//   added, the manifest saved) against reading both with two crc32 passes
+//   and one MD5 pass each; goal: at most 2 times that.
+//
+//   extracting the three images of one set against the keystream alone
+//   (one SHA-256 of 32 bytes per 32-byte unit of those images); goal: at
+//   least 0.7 times its rate.
+//
+// Each pair is timed in turn within every iteration (so a change in the
+// machine's load strikes both alike); prints each pair and its ratio.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSharedPointer>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/FamilyParsers.h"
+#include "fixtures/FirmwarePackage.h"
+#include "fixtures/TestKeys.h"
+#include "kelo/catalogue/FilesystemFirmwareCatalog.h"
+#include "kelo/catalogue/HcuAndTalvikCatalogManager.h"
+#include "kelo/catalogue/HcuAndTalvikFirmwareCatalogFile.h"
+#include "kelo/catalogue/HcuAndTalvikFirmwareFileParser.h"
+#include "kelo/catalogue/ISystemUpdate.h"
+#include "kelo/catalogue/Ostrel2FirmwareImageExtractor.h"
+#include "kelo/core/GlobalRegistry.h"
+#include "vesk/Sha256.h"
+#include "vesk/zpkv3/BlockKinds.h"
+
+namespace {
+
+using kelo::test::Bytes;
+using kelo::test::familyParser;
+using Parser = kelo::test::FamilyParser;
+
+constexpr std::size_t KIB = 1024;
+// Image bodies; with their headers, padding and crypto headers the package
+// is about 2.8 MB.
+constexpr std::size_t CONTROL_POD_IMAGE = 700 * KIB;  // each of the two models
+constexpr std::size_t CPUAPP_IMAGE = 930 * KIB;
+constexpr std::size_t CPUNET_IMAGE = 470 * KIB;
+
+void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Everything the benchmarks share: test keys, the two packages, the two
+// parsers the family registers, the catalogue manager.
+struct Setting {
+    Setting() {
+        qInstallMessageHandler(dropMessages);
+        kelo::registerComponent<kelo::ICatalogManager>(
+            QSharedPointer<kelo::ICatalogManager>(new kelo::HcuAndTalvikCatalogManager));
+        packages = {writePackage(0, QStringLiteral("first.zpk")), writePackage(1, QStringLiteral("second.zpk"))};
+    }
+
+    // Both control-pod models for control-pod hardware 1, Talvik images for
+    // Talvik hardware 1 and 2: two image sets per parser.
+    QString writePackage(std::uint8_t minor, const QString& name) const {
+        kelo::test::ControlPodHeaderBuilder pod;
+        pod.versionMajor = 1;
+        pod.versionMinor = std::uint8_t(79 + minor);
+        pod.hardwareVersionMask = 1u << 1;
+        pod.pairingValue = 0x55;
+        kelo::test::TalvikCpuAppHeaderBuilder app;
+        app.versionMajor = 3;
+        app.versionMinor = minor;
+        app.hardwareVersionMask = (1u << 1) | (1u << 2);
+        app.imageId = kelo::test::imageIdFrom(0x10);
+        app.pairingValue = 0x55;
+        kelo::test::TalvikCpuNetHeaderBuilder net;
+        net.imageId = kelo::test::imageIdFrom(0x10);
+
+        kelo::test::ZpkTestPackage package;
+        package.blocks = {
+            kelo::test::controlPodBlock(std::string(vesk::zpkv3::blockkind::ostrel2ControlPodModel1), pod,
+                                        CONTROL_POD_IMAGE),
+            kelo::test::controlPodBlock(std::string(vesk::zpkv3::blockkind::ostrel2ControlPodModel2), pod,
+                                        CONTROL_POD_IMAGE),
+            kelo::test::cpuAppBlock(app, CPUAPP_IMAGE),
+            kelo::test::cpuNetBlock(net, CPUNET_IMAGE),
+        };
+        package.blocks[0].data.back() ^= minor;  // two packages of different content
+        const QString path = folder.filePath(name);
+        kelo::test::ZpkPackageWriter::writeFile(package, path);
+        return path;
+    }
+
+    kelo::test::TestKeys keys;
+    QTemporaryDir folder;
+    std::vector<QString> packages;
+    const Parser model1 = familyParser(17, vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK);
+    const Parser model2 = familyParser(18, vesk::zpkv3::CONTROL_POD_MODEL_2_BLOCK);
+};
+
+Setting& setting() {
+    static Setting instance;
+    return instance;
+}
+
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// What the format needs anyway: the file read and two CRC passes over it.
+std::uint32_t readWithTwoCrcPasses(const QString& path) {
+    const QByteArray bytes = contentsOf(path);
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
+    const uLong first = crc32(0, data, uInt(bytes.size()));
+    return std::uint32_t(crc32(first, data, uInt(bytes.size())));
+}
+
+// What start-up does with one package: both parsers, every image set added.
+void addPackage(const QString& path, kelo::FilesystemFirmwareCatalog& catalog) {
+    for (const Parser* parser : {&setting().model1, &setting().model2}) {
+        for (const auto& file : parser->parse(path)) catalog.addOrUpdateFirmware(*file);
+    }
+}
+
+// Times the work and its baseline in turn within every iteration, so that a
+// change in the machine's load strikes both alike, and reports both times per
+// iteration and the ratio of their totals. What afterwards does (clearing up
+// after the work) is not timed.
+template <typename Work, typename Baseline, typename Afterwards>
+void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline, Afterwards&& afterwards) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration workTime{};
+    Clock::duration baselineTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        work();
+        const auto between = Clock::now();
+        baseline();
+        baselineTime += Clock::now() - between;
+        workTime += between - start;
+        state.PauseTiming();
+        afterwards();
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    const double workMs = std::chrono::duration<double, std::milli>(workTime).count() / iterations;
+    const double baselineMs = std::chrono::duration<double, std::milli>(baselineTime).count() / iterations;
+    state.counters["work_ms"] = workMs;
+    state.counters["baseline_ms"] = baselineMs;
+    state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
+}
+
+template <typename Work, typename Baseline>
+void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline) {
+    timeSideBySide(state, work, baseline, [] {});
+}
+
+// Cataloguing one package against reading it with two crc32 passes.
+void cataloguing(benchmark::State& state) {
+    const QString& path = setting().packages[0];
+    std::size_t sets = 0;
+    timeSideBySide(
+        state, [&] { sets = setting().model1.parse(path).size() + setting().model2.parse(path).size(); },
+        [&] { benchmark::DoNotOptimize(readWithTwoCrcPasses(path)); });
+    if (sets != 4) state.SkipWithError("the package does not give its four image sets");
+}
+
+// A second start with two packages against reading both with two crc32
+// passes and one MD5 pass each.
+void secondStart(benchmark::State& state) {
+    QTemporaryDir data;
+    const QDir catalogDir(data.filePath(QStringLiteral("catalog")));
+    {
+        kelo::FilesystemFirmwareCatalog first(catalogDir);  // the first start makes the copies
+        for (const QString& path : setting().packages) addPackage(path, first);
+    }
+    timeSideBySide(
+        state,
+        [&] {
+            kelo::FilesystemFirmwareCatalog catalog(catalogDir);
+            for (const QString& path : setting().packages) addPackage(path, catalog);
+        },
+        [&] {
+            for (const QString& path : setting().packages) {
+                const QByteArray bytes = contentsOf(path);
+                const auto* data = reinterpret_cast<const Bytef*>(bytes.constData());
+                benchmark::DoNotOptimize(crc32(crc32(0, data, uInt(bytes.size())), data, uInt(bytes.size())));
+                benchmark::DoNotOptimize(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+            }
+        });
+}
+
+// The plain image bytes of one set: the model-1 control pod and both Talvik images.
+constexpr std::size_t EXTRACTED_BYTES = CONTROL_POD_IMAGE + CPUAPP_IMAGE + CPUNET_IMAGE;
+
+// Extracting the three images of one set against the keystream of their
+// units alone; the ratio here is extraction time over keystream time, so
+// the rate ratio is its inverse.
+void extraction(benchmark::State& state) {
+    const auto files = setting().model1.parse(setting().packages[0]);
+    if (files.empty()) {
+        state.SkipWithError("no image set to extract");
+        return;
+    }
+    const kelo::Ostrel2FirmwareImageExtractor extractor(
+        vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK, kelo::test::testBlockKey(vesk::zpkv3::CONTROL_POD_MODEL_1_BLOCK),
+        kelo::test::testBlockKey(vesk::zpkv3::TALVIK_CPUAPP_BLOCK), kelo::test::testBlockKey(vesk::zpkv3::TALVIK_CPUNET_BLOCK));
+    bool extracted = true;
+    std::unique_ptr<kelo::ISystemUpdate> update;
+    timeSideBySide(
+        state,
+        [&] {
+            update = extractor.extract(*files[0]);
+            extracted = update != nullptr && extracted;
+        },
+        [&] {
+            std::uint8_t counter[32] = {};
+            for (std::size_t unit = 0; unit < EXTRACTED_BYTES / 32; ++unit) {
+                counter[0] = std::uint8_t(unit);
+                counter[1] = std::uint8_t(unit >> 8);
+                benchmark::DoNotOptimize(vesk::Sha256::hash(counter, sizeof counter));
+            }
+        },
+        [&] { update.reset(); });  // the images are removed with the update, after the installation
+    if (!extracted) state.SkipWithError("extraction failed");
+}
+
+BENCHMARK(cataloguing)->Unit(benchmark::kMillisecond);
+BENCHMARK(secondStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(extraction)->Unit(benchmark::kMillisecond);
+
+// Console output, then each pair with its ratio and goal.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto work = run.counters.find("work_ms");
+            const auto baseline = run.counters.find("baseline_ms");
+            if (work == run.counters.end() || baseline == run.counters.end()) continue;
+            pairs_[run.benchmark_name()] = {work->second.value, baseline->second.value};
+        }
+    }
+
+    void printRatios() const {
+        print("cataloguing one package vs reading it with two crc32 passes", "cataloguing", false, "<= 3");
+        print("second start, two packages vs reading both with two crc32 passes and one MD5 pass", "secondStart",
+              false, "<= 2");
+        print("extraction rate vs the keystream's rate", "extraction", true, ">= 0.7");
+    }
+
+private:
+    void print(const char* title, const std::string& name, bool asRate, const char* goal) const {
+        const auto pair = pairs_.find(name);
+        if (pair == pairs_.end() || pair->second.first <= 0 || pair->second.second <= 0) return;
+        const double ratio = asRate ? pair->second.second / pair->second.first : pair->second.first / pair->second.second;
+        std::printf("%s: %.2f ms vs %.2f ms, ratio %.2f (goal %s)\n", title, pair->second.first, pair->second.second,
+                    ratio, goal);
+    }
+
+    std::map<std::string, std::pair<double, double>> pairs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    setting();  // the packages are written before anything is timed
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "vesk/AtomicFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vesk {
+
+namespace {
+
+// QSaveFile's temporary name: the target's name, a dot and six letters.
+constexpr int leftoverSuffixLength = 6;
+
+bool isAsciiLetter(QChar character) {
+    const char16_t unit = character.unicode();
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : path_(path), file_(path) {
+    // Writing straight into the target would lose the old contents on a failure.
+    file_.setDirectWriteFallback(false);
+}
+
+bool AtomicFileWriter::isLeftoverName(const QString& fileName, const QString& targetName) {
+    if (targetName.isEmpty()) return false;
+    if (fileName.size() != targetName.size() + 1 + leftoverSuffixLength) return false;
+    if (!fileName.startsWith(targetName) || fileName.at(targetName.size()) != QLatin1Char('.')) return false;
+    for (int index = targetName.size() + 1; index < fileName.size(); ++index) {
+        if (!isAsciiLetter(fileName.at(index))) return false;
+    }
+    return true;
+}
+
+// Only regular files of the writer's own pattern are removed: a link, a
+// folder or anything else of a similar name is left alone.
+void AtomicFileWriter::removeLeftovers() const {
+    const QFileInfo target(path_);
+    const QDir folder = target.absoluteDir();
+    const QString targetName = target.fileName();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (isLeftoverName(name, targetName)) QFile::remove(folder.filePath(name));
+    }
+}
+
+bool AtomicFileWriter::open() {
+    if (failure_ != Failure::None) return false;
+    removeLeftovers();
+    if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char* data, qint64 length) {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen()) return fail(Failure::Write);
+    // A write larger than Qt's buffer goes straight to the system, and one
+    // that stops short says nothing of why; the rest is written again, so
+    // that a lasting failure leaves the system's reason behind.
+    while (length > 0) {
+        const qint64 written = file_.write(data, length);
+        if (written <= 0) return fail(Failure::Write);
+        data += written;
+        length -= written;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::seek(qint64 position) {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen() || position < 0 || position > file_.size()) return fail(Failure::Seek);
+    // Seeking flushes what is buffered, so a full disk can show up here.
+    if (!file_.seek(position)) return fail(Failure::Seek);
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen()) return fail(Failure::Commit);
+    if (!file_.flush()) return fail(Failure::Write);
+    if (!file_.commit()) return fail(Failure::Commit);
+    return true;
+}
+
+void AtomicFileWriter::cancel() {
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+        file_.commit();  // with writing cancelled this only removes the temporary file
+    }
+}
+
+bool AtomicFileWriter::fail(Failure failure) {
+    failure_ = failure;
+    // taken before cancelling, which replaces the file's error text with its own
+    errorString_ = failure == Failure::Write && file_.isOpen() ? writeFailureText(file_) : file_.errorString();
+    cancel();
+    return false;
+}
+
+QString writeFailureText(QFileDevice& file) {
+    (void)file.flush();  // fails again, now with the system's reason
+    return file.errorString();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText) {
+    AtomicFileWriter writer(path);
+    if (writer.open() && writer.write(bytes) && writer.commit()) return true;
+    if (errorText != nullptr) *errorText = writer.errorString();
+    return false;
+}
+
+}  // namespace vesk
