@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/ChildProcess.h"
-#include "fixtures/SpecialFile.h"
+#include "fixtures/Fifo.h"
 
 namespace vesk {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
-#include "fixtures/SpecialFile.h"
+#include "fixtures/Fifo.h"
 #include "kelo/catalogue/TalvikFirmwareCatalogFile.h"
 #include "tests/kelo/catalogue/CatalogueTestSupport.h"
 

@@ -15,7 +15,7 @@
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/LogCapture.h"
-#include "fixtures/SpecialFile.h"
+#include "fixtures/Fifo.h"
 
 namespace kelo {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "fixtures/ChildProcess.h"
-#include "fixtures/SpecialFile.h"
+#include "fixtures/Fifo.h"
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/BlockKinds.h"
 #include "vesk/zpkv3/MemoryFileSource.h"
