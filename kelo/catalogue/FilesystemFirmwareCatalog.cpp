@@ -89,7 +89,9 @@ bool holdsTheSameBytes(QFile& package, const QString& path) {
 // why it is not.
 QString copyPackage(QFile& package, const QString& path, const FileDigest& expected) {
     // a link would be followed and its target overwritten
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) return QStringLiteral("Cannot remove the link in its place");
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        return QStringLiteral("Cannot remove the link in its place");
+    }
     vesk::AtomicFileWriter writer(path);
     if (!writer.open()) return writer.errorString();
     const std::optional<FileDigest> written =
@@ -222,7 +224,8 @@ bool FilesystemFirmwareCatalog::Private::ensureCopy(QFile& package, const QStrin
     }
     name = packageCopyName(digest->md5);
     const QString copyPath = copyPathOf(name);
-    const bool verified = verifiedCopies.contains(name) ? isCopyInFolder(copyPath) : holdsTheSameBytes(package, copyPath);
+    const bool verified =
+        verifiedCopies.contains(name) ? isCopyInFolder(copyPath) : holdsTheSameBytes(package, copyPath);
     if (!verified) {
         if (QFileInfo::exists(copyPath)) qWarning() << "Replacing damaged catalog copy" << copyPath;
         const QString copyFailure = copyPackage(package, copyPath, *digest);

@@ -59,7 +59,8 @@ bool isSameTalvikHardware(const QJsonObject& entry, const HcuAndTalvikFirmwareCa
 }
 
 void logDroppedEntry(const QString& key, const QJsonObject& entry) {
-    qDebug().noquote() << QStringLiteral("Dropping catalogue entry for %1 - Hw: %2, Sw: %3, Talvik Hw: %4 of an older package")
+    qDebug().noquote() << QStringLiteral(
+                              "Dropping catalogue entry for %1 - Hw: %2, Sw: %3, Talvik Hw: %4 of an older package")
                               .arg(key)
                               .arg(entry.value(controlPodHardwareMember).toInt())
                               .arg(entry.value(controlPodVersionMember).toString())

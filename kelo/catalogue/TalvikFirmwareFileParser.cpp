@@ -134,12 +134,15 @@ TalvikFirmwareFileParser::TalvikFirmwareFileParser(int detectorType, const vesk:
       cpuNetKey_(cpuNetKey) {}
 
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(const QString& path) const {
-    return filesOf(path, [&] { return pairTalvikBlocks(path, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_); });
+    return filesOf(path, [&] {
+        return pairTalvikBlocks(path, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
+    });
 }
 
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(PackageForParsing& package) const {
-    return filesOf(package.path(),
-                   [&] { return pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_); });
+    return filesOf(package.path(), [&] {
+        return pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
+    });
 }
 
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::filesOf(
