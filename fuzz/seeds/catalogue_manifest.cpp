@@ -1,6 +1,7 @@
 // Writes manifests into the corpus folder given as the argument: one as the
 // catalogue writes it, with an entry naming the fuzz target's package copy,
-// and one with the kinds of damage the loader must survive.
+// one with the kinds of damage the loader must survive, and one that names a
+// detector type twice (Qt's JSON reader keeps one of the two).
 #include "fuzz/seeds/SeedFiles.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
 )") && fuzzing::writeSeed(corpus, "damaged.json",
              R"({"KORVEX 900": "not a list", "KORVEX 700": [0, {"firmwareMd5Checksum": "../x"},)"
              R"( {"firmwareMd5Checksum": "efe90a8e604a7c840e88d03a67f6b7d8", "controlPodVersion": "1.2.3-a-b",)"
-             R"( "compatibleControlPodHardwareVersion": 259, "talvikHardwareVersion": -1}], "Invalid Detector Type": []})");
+             R"( "compatibleControlPodHardwareVersion": 259, "talvikHardwareVersion": -1}], "Invalid Detector Type": []})") &&
+                         fuzzing::writeSeed(corpus, "repeated-type.json",
+                                            R"({"KORVEX 700": [0, {"controlPodVersion": "1.2.3"}], "KORVEX 900": [],)"
+                                            R"( "KORVEX 700": [{"firmwareMd5Checksum": "../x"}]})");
     return written ? 0 : 1;
 }

@@ -91,8 +91,12 @@ void saveRecords(const QString& path, const QJsonArray& records) {
     saveAtomically(path, QJsonDocument(records).toJson(QJsonDocument::Indented));
 }
 
-// Whether a module-list record describes the detector whose first module is given.
+// Whether a module-list record describes the detector whose first module is
+// given. A record with a serial number of its own is what the bootloader
+// look-up reads; it is never taken for a module-list record, whatever else it
+// holds, so that writing a module list cannot drop it.
 bool describesDetector(const QJsonValue& record, const ModuleIdentityRecord& firstModule) {
+    if (record.toObject().value(serialNumberKey).isString()) return false;
     const QJsonArray modules = record.toObject().value(modulesKey).toArray();
     if (modules.isEmpty()) return false;
     const QJsonObject entry = modules.first().toObject();

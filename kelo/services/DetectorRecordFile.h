@@ -28,7 +28,8 @@ QString readDetectorRecord(const QString& path, const QString& serialNumber);
 void writeDetectorRecord(const QString& path, const QString& serialNumber,
                          const QString& userVerificationCode, const QString& detectorTypeName);
 
-// Inserts or replaces one record in module-list form. An empty list leaves the file untouched.
+// Inserts or replaces one record in module-list form; a record with a serial
+// number of its own is never replaced. An empty list leaves the file untouched.
 void writeDetectorModulesRecord(const QString& path, const QString& detectorTypeName,
                                 const QVector<ModuleIdentityRecord>& modules);
 

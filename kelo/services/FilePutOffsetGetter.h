@@ -21,7 +21,7 @@ namespace kelo {
 // taken, and the question is asked again, as often as the attempt limit
 // allows, before the getter fails. Exactly one callback follows each start,
 // once; empty callbacks throw std::invalid_argument.
-class FilePutOffsetGetter : public IZephonDeviceInfoGetter {
+class FilePutOffsetGetter final : public IZephonDeviceInfoGetter {
 public:
     using Command = vesk::zephon::control::FilePutLpdCommand<vesk::zephon::control::LpdVector<unsigned short>>;
 

@@ -17,7 +17,7 @@ namespace kelo {
 // the value, or the failure callback for any exchange failure (no answer, an
 // ERROR answer, a start while running, abort). Empty callbacks throw
 // std::invalid_argument.
-class HardwareRevisionGetter : public IZephonDeviceInfoGetter {
+class HardwareRevisionGetter final : public IZephonDeviceInfoGetter {
 public:
     using Command = vesk::zephon::control::HardwareVersionCommand;
 

@@ -20,7 +20,7 @@ namespace kelo {
 // the value, or the failure callback for any exchange failure (no answer, an
 // ERROR answer, a start while running, abort). Empty callbacks throw
 // std::invalid_argument.
-class ProductTypeGetter : public IZephonDeviceInfoGetter {
+class ProductTypeGetter final : public IZephonDeviceInfoGetter {
 public:
     using Command = vesk::zephon::control::ProductTypeCommand;
 

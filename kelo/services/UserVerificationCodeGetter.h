@@ -18,7 +18,7 @@ using UserVerificationCode = vesk::v2::RangedInteger<unsigned int, 0u, 99999u>;
 // A code above 99999 is no code the device can show: it fails rather than
 // being clamped. Exactly one callback follows each start, once; empty
 // callbacks throw std::invalid_argument.
-class UserVerificationCodeGetter : public IZephonDeviceInfoGetter {
+class UserVerificationCodeGetter final : public IZephonDeviceInfoGetter {
 public:
     using Command = vesk::zephon::control::UserVerificationCodeCommand;
 

@@ -421,6 +421,19 @@ TEST_F(DetectorRecordFileTest, ModulesRecordReplacesTheRecordOfItsFirstModule) {
     }
 }
 
+// A record carrying both a serial number and a module list is not one the
+// program writes; the module-list writer leaves it, so that the record of A1
+// can still be looked up, and appends its own.
+TEST_F(DetectorRecordFileTest, ModulesRecordNeverReplacesARecordWithASerialNumber) {
+    store(R"([{"serialNumber": "A1", "detectorType": "korvex900",)"
+          R"( "modules": [{"serialNumber": "S1", "userVerificationCode": "7"}]}])");
+    writeDetectorModulesRecord(path, QStringLiteral("new"), {module(QStringLiteral("S1"), 7u)});
+    EXPECT_EQ(readDetectorRecord(path, QStringLiteral("A1")), QStringLiteral("korvex900"));
+    const QJsonArray records = QJsonDocument::fromJson(contents()).array();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records.at(1).toObject().value(QStringLiteral("detectorType")).toString(), QStringLiteral("new"));
+}
+
 TEST_F(DetectorRecordFileTest, AnEmptyModuleListLeavesTheFileUntouched) {
     writeDetectorModulesRecord(path, QStringLiteral("korvex700"), {});
     EXPECT_FALSE(QFile::exists(path));
