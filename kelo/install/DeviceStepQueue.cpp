@@ -31,6 +31,8 @@ void DeviceStepQueue::startTicks() {
 }
 
 void DeviceStepQueue::end() {
+    if (busy_ == RELOCATING && relocator_) relocator_->cancel();
+    relocator_.reset();
     timer_.stop();
     QObject::disconnect(&timer_, &QTimer::timeout, nullptr, nullptr);
     releaseConnection();
@@ -88,6 +90,22 @@ bool DeviceStepQueue::connect(const QString& location) {
 void DeviceStepQueue::releaseConnection() {
     if (connection_) connection_->removeControlCentre(controlCentre_);
     connection_.reset();
+}
+
+void DeviceStepQueue::relocate(const QString& location, const QString& relocationKey,
+                               const IComponentRelocator::FoundHandler& onFound, int failureStep) {
+    releaseConnection();
+    busy_ = RELOCATING;
+    if (!relocator_) {
+        push(failureStep);
+        return;
+    }
+    relocator_->relocate(
+        location, relocationKey,
+        [this, onFound, run = run_](vesk::zephon::ProductTypeId productType, const QString& found) {
+            if (run == run_) onFound(productType, found);
+        },
+        pushLater(failureStep));
 }
 
 void DeviceStepQueue::tick() {

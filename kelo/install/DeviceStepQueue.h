@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "kelo/services/IComponentRelocator.h"
 #include "vesk/zephon/ControlCentre.h"
 #include "vesk/zephon/ProductTypeId.h"
 
@@ -19,8 +20,9 @@ class ZephonConnection;
 // The frame of the installation's small step machines (the putters, the
 // settings storer): a queue of step codes that a repeating 10 ms timer
 // drains on the caller's thread, the one connection the machine holds at a
-// time with the owner's control centre attached, and what the machine is
-// doing, which decides whether a tick pumps that connection first:
+// time with the owner's control centre attached, the relocator of the run,
+// and what the machine is doing, which decides whether a tick pumps that
+// connection first:
 //
 //   IDLE        no run
 //   RUNNING     a step works over the connection: each tick pumps it
@@ -47,9 +49,10 @@ public:
     void begin();
     // Starts the ticks of the run begun, RUNNING.
     void startTicks();
-    // Ends the run: timer stopped and disconnected, connection released,
-    // steps dropped, IDLE; the run's callbacks that are still to come do
-    // nothing.
+    // Ends the run: a relocation under way cancelled without calling back,
+    // the relocator released, timer stopped and disconnected, connection
+    // released, steps dropped, IDLE; the run's callbacks that are still to
+    // come do nothing.
     void end();
 
     void push(int step) { steps_.push_back(step); }
@@ -81,12 +84,21 @@ public:
     bool connect(const QString& location);
     void releaseConnection();
 
+    // The relocator of the run begun; set after begin, which releases it.
+    void setRelocator(std::shared_ptr<IComponentRelocator> relocator) { relocator_ = std::move(relocator); }
+    // Releases the connection and, RELOCATING, has the run's relocator look
+    // for the device: onFound is called only while the run goes on; a
+    // failure, or a run without a relocator, pushes failureStep.
+    void relocate(const QString& location, const QString& relocationKey,
+                  const IComponentRelocator::FoundHandler& onFound, int failureStep);
+
 private:
     void tick();
 
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     std::function<void(int)> runStep_;
     std::shared_ptr<ZephonConnection> connection_;
+    std::shared_ptr<IComponentRelocator> relocator_;
     std::deque<int> steps_;
     QTimer timer_;
     int busy_ = IDLE;

@@ -59,7 +59,7 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
     }
     steps_.begin();
     location_ = location;
-    relocator_ = std::move(relocator);
+    steps_.setRelocator(std::move(relocator));
     files_ = std::move(files);
     pendingOffsetChecks_.clear();
     totalBytes_ = 0;
@@ -155,17 +155,9 @@ void HcuBootloaderFilePutter::resetToBootloader() {
 }
 
 void HcuBootloaderFilePutter::relocate(Step step) {
-    steps_.releaseConnection();
-    steps_.setBusy(DeviceStepQueue::RELOCATING);
-    if (!relocator_) {
-        steps_.push(FINISH_WITH_FAILURE);
-        return;
-    }
-    const std::uint32_t run = steps_.run();
-    relocator_->relocate(
+    steps_.relocate(
         run_.startLocation, run_.relocationKey,
-        [this, run, step](vesk::zephon::ProductTypeId productType, const QString& location) {
-            if (!steps_.current(run)) return;
+        [this, step](vesk::zephon::ProductTypeId productType, const QString& location) {
             const auto type = static_cast<std::uint16_t>(productType);
             if (step == RELOCATE_IN_BOOTLOADER) {
                 // A pod that ignored the reset still runs its application;
@@ -190,7 +182,7 @@ void HcuBootloaderFilePutter::relocate(Step step) {
             qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
             steps_.push(FINISH_WITH_FAILURE);
         },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+        FINISH_WITH_FAILURE);
 }
 
 void HcuBootloaderFilePutter::putNextFile() {
@@ -234,10 +226,7 @@ bool HcuBootloaderFilePutter::connectToDetector(const QString& location) {
 }
 
 void HcuBootloaderFilePutter::stop() {
-    // a relocation under way ends without calling back
-    if (steps_.busy() == DeviceStepQueue::RELOCATING && relocator_) relocator_->cancel();
     steps_.end();
-    relocator_.reset();
     bytesSent_ = 0;
     completedBytes_ = 0;
     totalBytes_ = 0;

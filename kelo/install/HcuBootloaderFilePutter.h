@@ -109,7 +109,6 @@ private:
     std::uint16_t bootloaderProductType_;
     std::uint16_t applicationProductType_;
     QString location_;
-    std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     DeviceStepQueue steps_;
     OperatorUserLoginAgent loginAgent_;

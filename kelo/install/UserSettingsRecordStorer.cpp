@@ -54,9 +54,9 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
         return;
     }
     steps_.begin();
-    relocator_ = std::move(relocator);
+    steps_.setRelocator(std::move(relocator));
     run_ = Run{to, relocationKey, location, onDone, onFailure};
-    if (!connectToDetector(location)) {
+    if (!steps_.connect(location)) {
         finish(FINISH_WITH_FAILURE);
         return;
     }
@@ -91,25 +91,17 @@ void UserSettingsRecordStorer::runStep(int step) {
 }
 
 void UserSettingsRecordStorer::relocate() {
-    steps_.releaseConnection();
-    steps_.setBusy(DeviceStepQueue::RELOCATING);
-    if (!relocator_) {
-        steps_.push(FINISH_WITH_FAILURE);
-        return;
-    }
-    const std::uint32_t run = steps_.run();
-    relocator_->relocate(
+    steps_.relocate(
         run_.startLocation, run_.relocationKey,
-        [this, run](vesk::zephon::ProductTypeId productType, const QString& location) {
-            if (!steps_.current(run)) return;
+        [this](vesk::zephon::ProductTypeId productType, const QString& location) {
             // still in its bootloader: there is no application to keep settings
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
                 steps_.push(FINISH_NOT_STORED);
                 return;
             }
-            steps_.push(connectToDetector(location) ? LOG_IN : FINISH_WITH_FAILURE);
+            steps_.push(steps_.connect(location) ? LOG_IN : FINISH_WITH_FAILURE);
         },
-        steps_.pushLater(FINISH_WITH_FAILURE));
+        FINISH_WITH_FAILURE);
 }
 
 void UserSettingsRecordStorer::storeSettings() {
@@ -137,17 +129,7 @@ void UserSettingsRecordStorer::resetToApplication() {
                                        steps_.pushLater(FINISH_WITH_FAILURE));
 }
 
-bool UserSettingsRecordStorer::connectToDetector(const QString& location) {
-    location_ = location;
-    return steps_.connect(location);
-}
-
-void UserSettingsRecordStorer::stop() {
-    // a relocation under way ends without calling back
-    if (steps_.busy() == DeviceStepQueue::RELOCATING && relocator_) relocator_->cancel();
-    steps_.end();
-    relocator_.reset();
-}
+void UserSettingsRecordStorer::stop() { steps_.end(); }
 
 void UserSettingsRecordStorer::finish(Step step) {
     const Run run = std::move(run_);

@@ -88,13 +88,10 @@ private:
     void storeSettings();
     void logIn();
     void resetToApplication();
-    bool connectToDetector(const QString& location);
     void finish(Step step);
 
     std::uint16_t bootloaderProductType_;
     std::uint16_t applicationProductType_;
-    QString location_;
-    std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     DeviceStepQueue steps_;
     OperatorUserLoginAgent loginAgent_;
