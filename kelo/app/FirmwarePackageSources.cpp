@@ -21,15 +21,17 @@ namespace {
 const quint16 firstEmbeddedPackageIdentifier = 666;
 
 // One parser's image sets; a parser that throws despite its contract loses
-// only its own contribution for this file.
+// only its own contribution for this file, and failure says why.
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileParser& parser,
-                                                             const QString& path) {
+                                                             const QString& path, QString& failure) {
     try {
         return parser.parse(path);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Parser failed on" << path << "-" << error.what();
+        failure = QString::fromLocal8Bit(error.what());
     } catch (...) {
         qWarning().noquote() << "Parser failed on" << path;
+        failure = QStringLiteral("unknown error");
     }
     return {};
 }
@@ -37,23 +39,29 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileP
 }  // namespace
 
 int addFirmwareFile(const QString& path, FirmwareCatalog& catalog) {
+    FirmwareFileAddition addition;
+    return addFirmwareFile(path, catalog, addition);
+}
+
+int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileAddition& addition) {
+    addition = FirmwareFileAddition();
     // A copy, so a registration made meanwhile cannot invalidate the walk.
     const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
-    int found = 0;
-    int added = 0;
     for (const auto& parser : parsers) {
-        const auto files = parseWith(*parser, path);
+        const auto files = parseWith(*parser, path, addition.failure);
         for (const auto& file : files) {
-            ++found;
-            if (catalog.addOrUpdateFirmware(*file)) ++added;
+            if (file == nullptr) continue;
+            ++addition.found;
+            if (catalog.addOrUpdateFirmware(*file)) ++addition.added;
         }
     }
-    if (found == 0) {
+    if (addition.found == 0) {
         qInfo().noquote() << "No firmware found in" << path;
     } else {
-        qInfo().noquote() << "Added" << added << "of" << found << "firmware image sets from" << path;
+        qInfo().noquote() << "Added" << addition.added << "of" << addition.found << "firmware image sets from"
+                          << path;
     }
-    return added;
+    return addition.added;
 }
 
 void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog) {

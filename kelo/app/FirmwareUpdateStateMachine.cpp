@@ -6,6 +6,7 @@
 
 #include "kelo/app/DetectorReadinessChecker.h"
 #include "kelo/app/ElapsedTimerClock.h"
+#include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/app/FirmwareVersionChecker.h"
 #include "kelo/app/MonotonicClock.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
@@ -384,23 +385,18 @@ void FirmwareUpdateStateMachine::onDownloaderFinished(bool success) {
         enterState(FAILED, false, message);
     };
 
-    const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
-    if (parsers.isEmpty()) {
+    if (GlobalRegistry<FirmwareFileParser>::instance().isEmpty()) {
         failDownload("No firmware file parser registered");
         return;
     }
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsed;
-    for (const auto& parser : parsers) {
-        for (auto& file : parser->parse(downloadFile_.fileName())) {
-            if (file != nullptr) parsed.push_back(std::move(file));
-        }
-    }
-    if (parsed.empty()) {
+    // A parser that fails on the file counts as one that found nothing in it.
+    FirmwareFileAddition addition;
+    const int added = addFirmwareFile(downloadFile_.fileName(), catalog_, addition);
+    if (addition.found == 0) {
         failDownload("No firmwares found in the downloaded file");
         return;
     }
-    for (const auto& file : parsed) {
-        if (catalog_.addOrUpdateFirmware(*file)) continue;
+    if (added < addition.found) {
         failDownload("Failed to add downloaded firmware to catalog");
         return;
     }

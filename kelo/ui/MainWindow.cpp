@@ -15,12 +15,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <exception>
 
+#include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
-#include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/core/DetectorType.h"
-#include "kelo/core/GlobalRegistry.h"
 #include "kelo/core/TimeBase.h"
 #include "kelo/services/ISystemIdentity.h"
 #include "kelo/ui/AboutDialog.h"
@@ -502,29 +500,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
 }
 
-// Offers one dropped file to every registered parser and gives what they
-// find to the catalogue. A parser or the catalogue that throws ends only this
-// file's handling; the log says for every file whether it was added.
+// Offers one dropped file to the catalogue; the log says for every file
+// whether it was added, and when a parser failed on it, why.
 void MainWindow::addDroppedFile(const QString& path) {
-    int added = 0;
-    QString failure;
-    for (const QSharedPointer<FirmwareFileParser>& parser : GlobalRegistry<FirmwareFileParser>::instance()) {
-        try {
-            for (const auto& file : parser->parse(path)) {
-                if (d->catalog.addOrUpdateFirmware(*file)) ++added;
-            }
-        } catch (const std::exception& error) {
-            failure = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            failure = QStringLiteral("unknown error");
-        }
-    }
-    if (added > 0) {
+    FirmwareFileAddition addition;
+    if (addFirmwareFile(path, d->catalog, addition) > 0) {
         qInfo() << "Dropped file" << path << "added to the catalog";
         return;
     }
-    if (!failure.isEmpty()) {
-        qWarning() << "Dropped file" << path << "not added to the catalog:" << failure;
+    if (!addition.failure.isEmpty()) {
+        qWarning() << "Dropped file" << path << "not added to the catalog:" << addition.failure;
         return;
     }
     qWarning() << "Dropped file" << path << "not added to the catalog";

@@ -197,6 +197,44 @@ TEST(Download, AFinishedDownloadGoesThroughTheParsersAndTheCatalogue) {
     }
 }
 
+// A parser that throws on the downloaded file costs only what it would have
+// found: the end of the download still reports once, through the state.
+TEST(Download, AParserThatThrowsOnTheDownloadedFileLosesOnlyItsOwnFind) {
+    struct Row {
+        const char* name;
+        bool anotherParserFindsIt;
+        Machine::State ends;
+    };
+    const Row rows[] = {
+        {"only the throwing parser", false, Machine::FAILED},
+        {"a second parser finds it", true, Machine::EXTRACTING_FIRMWARE},
+    };
+    for (const auto& row : rows) {
+        RemoteWorkflow remote;
+        auto throwing = QSharedPointer<FakeParser>::create();
+        auto finding = QSharedPointer<FakeParser>::create();
+        QVector<QSharedPointer<FirmwareFileParser>> parsers{throwing};
+        if (row.anotherParserFindsIt) parsers.append(finding);
+        ScopedRegistry<FirmwareFileParser> registered(parsers);
+        remote.download();
+        throwing->damaged = QStringList{remote.downloader->targetPath};
+        finding->entries = {{"parsed", offered}};
+        remote.rig.catalog.entries = {{"e1", catalogued}, {"downloaded", offered}};
+        LogCapture log;
+
+        remote.downloader->finish(true);
+
+        EXPECT_EQ(remote.rig.machine.state(), row.ends) << row.name;
+        EXPECT_EQ(throwing->parsed, QStringList({remote.downloader->targetPath})) << row.name;
+        if (row.ends == Machine::FAILED) {
+            EXPECT_TRUE(log.contains("Failed to enter state Failed because: \"No firmwares found in the downloaded file\""))
+                << row.name;
+            continue;
+        }
+        EXPECT_EQ(remote.rig.catalog.added, QStringList({"parsed"})) << row.name;
+    }
+}
+
 TEST(Download, ASecondReportOfTheDownloaderIsALogicError) {
     RemoteWorkflow remote;
     remote.download();
