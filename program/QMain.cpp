@@ -36,9 +36,10 @@ namespace {
 
 const char* const applicationName = "Quorvel Update Utility";
 const char* const organisationName = "Quorvel";
-const int versionMajor = 3;
-const int versionMinor = 49;
-const int versionPatch = 0;
+// The project's version in the build (CMakeLists.txt).
+const int versionMajor = QUORVEL_VERSION_MAJOR;
+const int versionMinor = QUORVEL_VERSION_MINOR;
+const int versionPatch = QUORVEL_VERSION_PATCH;
 // Kept in the settings and read at start; nothing in the program contacts it.
 const char* const defaultUpdateServer = "https://updates.quorvel.example/firmware";
 
