@@ -382,49 +382,58 @@ void MainWindow::showRestorePage(const ISystemIdentity& identity, bool entering)
     const ComponentVersionMap current = identity.componentVersions();
     showCurrentVersion(ui->restorePageCurrentVersionLabel, current, !current.isEmpty());
     const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(identity);
-
-    QComboBox* versions = ui->restorePageComboBox;
     if (entering) {
-        std::vector<AvailableFirmware> list = d->stateMachine.availableFirmware();
-        std::stable_sort(list.begin(), list.end(), [](const AvailableFirmware& a, const AvailableFirmware& b) {
-            return compareComponentVersions(a.versions, b.versions) < 0;
-        });
-        versions->clear();
-        bool firmwareSupported = true;
-        for (const AvailableFirmware& firmware : list) {
-            if (firmware.versions == current) continue;
-            versions->addItem(versionMapText(firmware.versions), QVariant::fromValue(firmware));
-            if (firmwareSupported) firmwareSupported = d->stateMachine.isFirmwareVersionSupported(firmware);
-        }
-
-        const bool listed = versions->count() > 0;
-        ui->labelRestoreAPreviousUpdateVersion->setVisible(listed);
-        ui->labelNoPreviousUpdateVersionsAvailable->setVisible(!listed);
-        versions->setVisible(listed);
-        ui->restorePageCancelButton->setVisible(listed);
-        ui->restorePageCancelGoldButton->setVisible(!listed);
-        if (listed) {
-            versions->setCurrentIndex(versions->count() - 1);
-            updateRestoreSelection(versions->currentIndex());
-            if (detectorSupported && firmwareSupported) {
-                ui->restorePageVersionWarningLabel->hide();
-            } else {
-                if (!detectorSupported) {
-                    qWarning() << "detector version not supported";
-                } else {
-                    qWarning() << "firmware version not supported";
-                }
-                ui->restorePageVersionWarningLabel->show();
-            }
-        } else {
-            ui->restorePageGoButtonLabel->hide();
-            ui->restorePageReadinessStatusLabel->hide();
-            ui->restorePageVersionWarningLabel->hide();
-        }
-    } else if (versions->count() > 0) {
-        updateRestoreSelection(versions->currentIndex());
+        const bool firmwareSupported = fillRestoreList(current);
+        showRestoreChoice(detectorSupported, firmwareSupported);
+    } else if (ui->restorePageComboBox->count() > 0) {
+        updateRestoreSelection(ui->restorePageComboBox->currentIndex());
     }
     ui->stackedWidget->setCurrentWidget(ui->pageRestoreAPreviousVersion);
+}
+
+bool MainWindow::fillRestoreList(const ComponentVersionMap& current) {
+    std::vector<AvailableFirmware> list = d->stateMachine.availableFirmware();
+    std::stable_sort(list.begin(), list.end(), [](const AvailableFirmware& a, const AvailableFirmware& b) {
+        return compareComponentVersions(a.versions, b.versions) < 0;
+    });
+    QComboBox* versions = ui->restorePageComboBox;
+    versions->clear();
+    bool firmwareSupported = true;
+    for (const AvailableFirmware& firmware : list) {
+        if (firmware.versions == current) continue;
+        versions->addItem(versionMapText(firmware.versions), QVariant::fromValue(firmware));
+        // the checkers are asked until the first objection
+        if (firmwareSupported) firmwareSupported = d->stateMachine.isFirmwareVersionSupported(firmware);
+    }
+    return firmwareSupported;
+}
+
+void MainWindow::showRestoreChoice(bool detectorSupported, bool firmwareSupported) {
+    QComboBox* versions = ui->restorePageComboBox;
+    const bool listed = versions->count() > 0;
+    ui->labelRestoreAPreviousUpdateVersion->setVisible(listed);
+    ui->labelNoPreviousUpdateVersionsAvailable->setVisible(!listed);
+    versions->setVisible(listed);
+    ui->restorePageCancelButton->setVisible(listed);
+    ui->restorePageCancelGoldButton->setVisible(!listed);
+    if (!listed) {
+        ui->restorePageGoButtonLabel->hide();
+        ui->restorePageReadinessStatusLabel->hide();
+        ui->restorePageVersionWarningLabel->hide();
+        return;
+    }
+    versions->setCurrentIndex(versions->count() - 1);
+    updateRestoreSelection(versions->currentIndex());
+    if (detectorSupported && firmwareSupported) {
+        ui->restorePageVersionWarningLabel->hide();
+        return;
+    }
+    if (!detectorSupported) {
+        qWarning() << "detector version not supported";
+    } else {
+        qWarning() << "firmware version not supported";
+    }
+    ui->restorePageVersionWarningLabel->show();
 }
 
 void MainWindow::updateRestoreSelection(int index) {
