@@ -69,7 +69,9 @@ bool hasSetVersion(const ComponentVersionMap& versions, int key) {
     return versions.contains(key) && versions.value(key) != Version();
 }
 
-bool isTypeThreeToFive(int type) {
+// The TELMAR detectors, the only ones whose page warns of an unreadable
+// installed version.
+bool isCordelDetector(int type) {
     return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
 }
 
@@ -353,14 +355,14 @@ void MainWindow::showUpdatesAvailable(bool entering) {
         return;
     }
     showInstallPage(current, latestVersions, detectorSupported && firmwareSupported,
-                    d->stateMachine.readinessStatus(), isTypeThreeToFive(identity->detectorType()));
+                    d->stateMachine.readinessStatus(), isCordelDetector(identity->detectorType()));
 }
 
 void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                 bool supported, const int& readinessStatus, bool typeThreeToFive) {
+                                 bool supported, const int& readinessStatus, bool cordelDetector) {
     const bool known = hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik);
     showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
-    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && typeThreeToFive);
+    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && cordelDetector);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
     ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
 

@@ -80,7 +80,7 @@ private:
     void showUpToDatePage(bool entering);
     void showUpdatesAvailable(bool entering);
     void showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, bool supported,
-                         const int& readinessStatus, bool typeThreeToFive);
+                         const int& readinessStatus, bool cordelDetector);
     void showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, int downloadSize);
     void showRestorePage(const ISystemIdentity& identity, bool entering);
     // Lists every available firmware but the installed one, oldest first;

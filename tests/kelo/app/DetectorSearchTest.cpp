@@ -16,7 +16,7 @@ QList<Machine::State> statesOf(const QSignalSpy& spy) {
     return states;
 }
 
-TEST(StateNames, IdentifiersAndDisplayNamesByValue) {
+TEST(StateNames, EachStateHasItsIdentifierAndDisplayNameAndOtherValuesAreInvalid) {
     struct Row {
         unsigned int value;
         const char* identifier;

@@ -119,7 +119,7 @@ TEST(Extraction, TheFirstExtractorThatGivesAnUpdateWins) {
 }
 
 // Each row breaks one registration or answer and names the failure it gives.
-TEST(Installation, FailuresOfExtractionAndInstallation) {
+TEST(Installation, AMissingOrDecliningExtractorOrUpdaterFailsWithItsMessage) {
     struct Row {
         const char* name;
         QVector<QSharedPointer<FirmwareImageExtractor>> extractors;
