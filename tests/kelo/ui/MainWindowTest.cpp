@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -111,9 +112,12 @@ TEST_F(MainWindowTest, AfterConstructionThePleaseConnectPageShowsWithoutMoreOpti
 }
 
 TEST_F(MainWindowTest, TheMainLogoIsTheSelectedBrandsAndTheFrameWearsTheStyleSheet) {
-    const QImage shown = child<QLabel>("mainLogoLabel")->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(shown, QImage(":/ostrel2.png").convertToFormat(QImage::Format_ARGB32));
-    EXPECT_NE(shown, QImage(":/KVR-logo.png").convertToFormat(QImage::Format_ARGB32));
+    // Both sides take the same road from the file: a picture read straight
+    // into an image and one that went through a pixmap differ in their
+    // partly transparent pixels, by an amount that depends on the processor.
+    const QImage shown = child<QLabel>("mainLogoLabel")->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(shown, QPixmap(":/ostrel2.png").toImage());
+    EXPECT_NE(shown, QPixmap(":/KVR-logo.png").toImage());
     const QString sheet = child("root")->styleSheet();
     EXPECT_TRUE(sheet.contains("border-image: url(:/KVR-Updater-BG-50pct.png)"));
     EXPECT_FALSE(sheet.contains("${background-image}"));
