@@ -116,6 +116,9 @@ MainWindow::MainWindow(FirmwareUpdateStateMachine& stateMachine, FirmwareCatalog
 
     registerFonts();
     ui->setupUi(this);
+    // the language label holds only a flag, and none for a language outside
+    // the table: not the form's design text
+    ui->languageLabel->clear();
     retranslate();
     ui->restorePageComboBox->view()->setAlternatingRowColors(true);
     setAcceptDrops(true);

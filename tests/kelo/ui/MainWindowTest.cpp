@@ -107,6 +107,7 @@ TEST_F(MainWindowTest, AfterConstructionThePleaseConnectPageShowsWithoutMoreOpti
     EXPECT_EQ(page(), "pagePleaseConnect");
     EXPECT_FALSE(shown("moreOptionsButtonLabel"));
     EXPECT_FALSE(shown("languageLabel"));
+    EXPECT_TRUE(text("languageLabel").isEmpty());
     EXPECT_EQ(window->objectName(), "MainWindow");
     EXPECT_EQ(window->size(), QSize(960, 600));
 }
