@@ -370,6 +370,13 @@ TEST_F(MainWindowTest, ScreenshotModeFillsDemonstrationValuesOnALanguageChange) 
     EXPECT_TRUE(shown("installPageProgressContainer"));
 }
 
+TEST_F(MainWindowTest, ScreenshotModeShowsOneOfTheTwoRestoreHeadingsThatShareACell) {
+    window->setMarketingMode(true);
+    changeLanguage();
+    EXPECT_TRUE(shown("labelRestoreAPreviousUpdateVersion"));
+    EXPECT_FALSE(shown("labelNoPreviousUpdateVersionsAvailable"));
+}
+
 TEST_F(MainWindowTest, ClosingIsRefusedWhileInstallingAndAcceptedOnTheFailurePage) {
     window->show();
     reachInstallation();
