@@ -124,7 +124,8 @@ TEST(SystemResourcesTest, EachFontResourceIsTheFaceItsNameSays) {
         const QString resource = QString::fromLatin1(c.resource);
         const int id = QFontDatabase::addApplicationFont(resource);
         ASSERT_NE(id, -1) << c.resource;
-        EXPECT_EQ(QFontDatabase::applicationFontFamilies(id).join(QLatin1Char(',')).toStdString(), c.family) << c.resource;
+        const QString families = QFontDatabase::applicationFontFamilies(id).join(QLatin1Char(','));
+        EXPECT_EQ(families.toStdString(), c.family) << c.resource;
 
         // the face itself, apart from whatever the system has installed
         QFile file(resource);
