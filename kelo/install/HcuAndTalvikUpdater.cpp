@@ -144,7 +144,7 @@ void HcuAndTalvikUpdater::beginPlan(UpdatePath path) {
     controlPodBytes_ = fileSize(update->controlPodImage().fileName());
     talvikBytes_ = fileSize(update->talvikUpdate().cpuAppImage().fileName()) +
                    fileSize(update->talvikUpdate().cpuNetImage().fileName());
-    const std::vector<PlannedStep> plan = updatePlan(path);
+    const std::vector<PlannedStep> plan = updatePlan(path, settingsStoreNeededNow());
     plan_.assign(plan.begin(), plan.end());
     if (path == UpdatePath::FROM_APPLICATION) emit updateProgress(false, 0);
     runNextStep();
@@ -266,18 +266,26 @@ void HcuAndTalvikUpdater::afterTalvikMarkCleared() {
         [this] { runNextStep(); }, onFailure_);
 }
 
+Version HcuAndTalvikUpdater::newControlPodVersion() const {
+    return update_->componentVersions().value(ComponentKey::ControlPod, Version{});
+}
+
+bool HcuAndTalvikUpdater::settingsStoreNeededNow() const {
+    const std::optional<Version>& running = identity_->hcu.softwareVersion;
+    return running && settingsStoreNeeded(versionTable_, *running, newControlPodVersion());
+}
+
 void HcuAndTalvikUpdater::storeSettings() {
     if (!connectToDetector(location_)) {
         onFailure_();
         return;
     }
-    const Version newVersion = update_->componentVersions().value(ComponentKey::ControlPod, Version{});
+    const Version newVersion = newControlPodVersion();
     // A change to a lower settings-record level loses the user's settings
     // unless the pod stores its record first; such an installation stops
-    // here rather than change the control pod. Any other change goes on
-    // whatever the store reports.
-    const std::optional<Version>& running = identity_->hcu.softwareVersion;
-    const bool needed = running && settingsStoreNeeded(versionTable_, *running, newVersion);
+    // here, before any component is changed (the plan puts this step first
+    // then). Any other change goes on whatever the store reports.
+    const bool needed = settingsStoreNeededNow();
     const std::uint64_t step = beginStep();
     const auto refuse = [this, step, newVersion] {
         if (step != step_) return;

@@ -107,6 +107,10 @@ private:
     void updateTalvik();
     void afterTalvikMarkCleared();
     void storeSettings();
+    Version newControlPodVersion() const;
+    // Whether the control-pod change of this installation must have the
+    // pod's settings record stored first.
+    bool settingsStoreNeededNow() const;
     void transferControlPod();
     void logIn();
     void resetToApplication();

@@ -206,9 +206,15 @@ TEST_F(FromTheBootloaderFaultsTest, TheTalvikMarkIsClearedBeforeThePodRestarts) 
     EXPECT_GE(timeOuts("Indicate Firmware Upgrade"), 1);
 }
 
+// Neither part may be changed: a Talvik sub-system already on the new
+// version would be updated again by every retry, which stops at the same
+// declined store, so the downgrade could never finish.
 TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBeforeThePodIsChanged) {
     reportPodVersion(Version{1, 77, 3});
     newPodVersion = Version{1, 76, 9};
+    reportTalvikVersion(Version{2, 0, 5});
+    detector_->talvik().identity.versionAfterUpdate = {newTalvikVersion.major, newTalvikVersion.minor,
+                                                       newTalvikVersion.patch};
     detector_->podApplication().identity.settingsStoreSupported = false;
 
     EXPECT_EQ(install(images_), FAILED);
@@ -218,8 +224,22 @@ TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBefore
     const std::vector<std::string> done = operations();
     EXPECT_TRUE(contains(done, "pod 105"));
     EXPECT_FALSE(contains(done, "pod 19"));
+    // nothing reached either part, and neither was restarted
     EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(detector_->podBootloader().files.images.empty());
+    EXPECT_TRUE(detector_->talvik().files.images.empty());
+    EXPECT_TRUE(detector_->talvik().files.cleared.empty());
+    EXPECT_TRUE(std::none_of(done.begin(), done.end(),
+                             [](const std::string& word) { return word.rfind("talvik 110", 0) == 0; }));
+    EXPECT_FALSE(contains(done, "talvik 5"));
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
+    // both report the versions they had
+    const std::unique_ptr<ISystemIdentity> after = identify();
+    const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(after.get());
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(combined->hcu.softwareVersion, std::optional<Version>(Version(1, 77, 3)));
+    ASSERT_TRUE(combined->talvik);
+    EXPECT_EQ(combined->talvik->softwareVersion, Version(2, 0, 5));
 }
 
 TEST_F(InstallationFaultsTest, ADowngradeStoresTheSettingsRecordBeforeThePodIsChanged) {
@@ -230,8 +250,11 @@ TEST_F(InstallationFaultsTest, ADowngradeStoresTheSettingsRecordBeforeThePodIsCh
 
     const std::vector<std::string> done = operations();
     const auto store = std::find(done.begin(), done.end(), "pod 105");
+    const auto talvik = std::find(done.begin(), done.end(), "talvik 11081");
     const auto transfer = std::find(done.begin(), done.end(), "pod 11000");
-    EXPECT_LT(store, transfer);
+    ASSERT_NE(store, done.end());
+    EXPECT_LT(store, talvik);
+    EXPECT_LT(talvik, transfer);
     EXPECT_EQ(detector_->podApplication().identity.settingsStoredFor,
               (std::vector<std::array<std::uint8_t, 3>>{{1, 76, 9}}));
     expectReceived(images_);
