@@ -243,9 +243,9 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
     EXPECT_TRUE(log_.contains(QStringLiteral("Failed to establish connection to \"NOWHERE\"")));
 }
 
-// A module that takes a chunk and then loses it again, over and over, is
-// not followed for ever: the resends add up and the run fails.
-TEST_F(TalvikFilePutterTest, AModuleThatKeepsLosingTheChunkItTookEndsTheRunWithOneFailure) {
+// A Talvik sub-system that takes a chunk and then loses it again, over and
+// over, is not followed for ever: the resends add up and the run fails.
+TEST_F(TalvikFilePutterTest, ATalvikSubSystemThatKeepsLosingTheChunkItTookEndsTheRunWithOneFailure) {
     talvik().files.failChunk(11081, 1024, test::SimFileStore::Fault::REWIND, 0, 1000);
     test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
 
