@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "fixtures/ChildProcess.h"
 #include "fixtures/Fifo.h"
@@ -180,6 +183,7 @@ TEST_F(FirmwarePackageSourcesTest, EveryFileThatGivesNoFirmwareSaysWhy) {
         return true;
     }));
     QFile::setPermissions(at("unlisted"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    std::remove(badName.constData());  // Qt cannot list it, so the folder could not be removed
     QStringList lines = QString::fromUtf8(test::fileContents(report)).split(QLatin1Char('\n'));
     QStringList expected;
     for (const auto& c : cases) {
@@ -189,6 +193,40 @@ TEST_F(FirmwarePackageSourcesTest, EveryFileThatGivesNoFirmwareSaysWhy) {
     lines.sort();
     expected.sort();
     EXPECT_EQ(lines, expected);
+}
+
+// Folders nested so deep that their path is longer than the system allows
+// cannot be opened by path. They are made and removed step by step, each
+// relative to the one above it.
+TEST_F(FirmwarePackageSourcesTest, AFolderWhosePathIsTooLongSaysSo) {
+    const std::string level(250, 'd');
+    constexpr int depth = 20;  // about 5000 bytes of path, past the 4096 the system allows
+    std::vector<int> folders{::open(QFile::encodeName(root.path()).constData(), O_RDONLY | O_DIRECTORY)};
+    for (int index = 0; index < depth; ++index) {
+        ASSERT_EQ(::mkdirat(folders.back(), level.c_str(), 0700), 0);
+        folders.push_back(::openat(folders.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+    }
+    const int package = ::openat(folders.back(), "deep.zpk", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(package, 0);
+    ASSERT_EQ(::write(package, "ZPK-deep", 8), 8);
+    ::close(package);
+
+    test::LogCapture log;
+    searchDirectoryForFirmware(root.path(), catalog);
+    const QStringList tooLong = log.texts(QtInfoMsg).filter(QStringLiteral(" - File name too long"));
+
+    ASSERT_EQ(::unlinkat(folders.back(), "deep.zpk", 0), 0);
+    for (int index = depth; index > 0; --index) {
+        ::close(folders[std::size_t(index)]);
+        ASSERT_EQ(::unlinkat(folders[std::size_t(index) - 1], level.c_str(), AT_REMOVEDIR), 0);
+    }
+    ::close(folders.front());
+
+    ASSERT_EQ(tooLong.size(), 1) << log.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(tooLong.first().startsWith(QStringLiteral("No firmware found in ") + root.path() + QLatin1Char('/')));
+    EXPECT_GT(QFile::encodeName(tooLong.first()).size(), 4096);
+    EXPECT_TRUE(catalog.added.isEmpty());
 }
 
 TEST_F(FirmwarePackageSourcesTest, AMissingFolderOffersNothing) {
