@@ -40,11 +40,12 @@ QMap<QString, QVariant> valuesOf(const QSettings& settings) {
     return values;
 }
 
-// Qt's INI writer does not say why it wrote less than the whole file, so
-// writing on at the end of the cut-short file asks the system again ("No space
-// left on device", "File too large").
-QString cutShortReason(const QString& path) {
-    QFile file(path);
+// Qt's INI writer does not say why it failed or wrote less than the whole
+// file, so writing on at the end of the scratch file asks the system again
+// ("No space left on device", "File too large"); when the system takes it,
+// Qt's failure is all there is to say.
+QString systemReason(const QString& scratch, const QString& qtFailure) {
+    QFile file(scratch);
     if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) return file.errorString();
     const QByteArray probe(4096, '\n');
     for (qint64 written = 0; written < probe.size();) {
@@ -52,7 +53,7 @@ QString cutShortReason(const QString& path) {
         if (count <= 0) return file.errorString();
         written += count;
     }
-    return QStringLiteral("the file was written only in part");
+    return qtFailure;
 }
 
 // Qt keeps what it read of a settings file and reads it again only when its
@@ -95,7 +96,7 @@ bool iniBytes(const QString& path, const QByteArray& current, const QMap<QString
         writer.sync();
         // A format error in the old file still leaves Qt's rewrite of it.
         if (writer.status() == QSettings::AccessError) {
-            reason = QStringLiteral("Qt could not write the file");
+            reason = systemReason(draft.fileName(), QStringLiteral("Qt could not write the file"));
             return false;
         }
         expected = valuesOf(writer);
@@ -108,7 +109,7 @@ bool iniBytes(const QString& path, const QByteArray& current, const QMap<QString
     {
         const QSettings reader(check.fileName(), QSettings::IniFormat);
         if (valuesOf(reader) != expected) {
-            reason = cutShortReason(check.fileName());
+            reason = systemReason(check.fileName(), QStringLiteral("the file was written only in part"));
             return false;
         }
     }
