@@ -149,23 +149,19 @@ int qMain(int argc, char* argv[]) {
     application.installEventFilter(&CustomEventDispatcher::instance());
 
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot());
+    setSettingsRoot(settingsRoot());
 
     QDir dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!dataDirectory.exists()) dataDirectory.mkpath(QStringLiteral("."));
 
-    {
-        const auto logSettings = openSettings();
-        setUpLogFiles(*logSettings, dataDirectory);
-    }
-
     const auto settings = openSettings();
+    setUpLogFiles(*settings, dataDirectory);
     settings->setValue(QStringLiteral("clean_shutdown"), false);
     settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
-    // On disk at once: QSettings writes from the event loop or when it is
-    // destroyed, and a run that dies before either (a package that crashes
-    // the start) must still leave its log for "last_crash.log".
-    settings->sync();
+    // On disk at once, with the log slot: a run that dies before its end (a
+    // package that crashes the start) must still leave its log for
+    // "last_crash.log".
+    settings->save();
     applyKeySettings(*settings);
 
     const QUrl updateServerUrl(
