@@ -45,10 +45,20 @@ public:
     static Digest hash(const std::uint8_t* bytes, std::size_t length);
     static Digest hash(const std::uint8_t* bytes, std::size_t length, Compression compression);
 
+    // The digests of `count` messages of `length` bytes each, laid out back to
+    // back from `messages`; digest i goes to digests + 32 * i. A message short
+    // enough for one block (up to 55 bytes) costs one compression and no more:
+    // the padding is laid out once for all.
+    static void hashEach(const std::uint8_t* messages, std::size_t length, std::size_t count, std::uint8_t* digests);
+    static void hashEach(const std::uint8_t* messages, std::size_t length, std::size_t count, std::uint8_t* digests,
+                         Compression compression);
+
 private:
     static constexpr std::size_t BlockSize = 64;
     // Compresses `count` consecutive 64-byte blocks into the chaining words.
     using CompressFunction = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+
+    void writeDigest(std::uint8_t* digest) const;
 
     std::uint64_t total_ = 0;
     std::array<std::uint32_t, 8> state_{};

@@ -17,6 +17,7 @@ bool cpuHasShaExtensions();
 #if defined(__x86_64__)
 // Only to be called where cpuHasShaExtensions() is true.
 void compressShaExtensions(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+
 #endif
 
 }  // namespace vesk::sha256

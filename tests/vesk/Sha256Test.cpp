@@ -136,6 +136,24 @@ TEST_P(Sha256Test, ResetDiscardsWhatWasTakenIn) {
     EXPECT_EQ(hex(sha.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+TEST_P(Sha256Test, HashingEachOfManyMessagesGivesTheirOwnDigests) {
+    // Lengths on both sides of the most that fits one block with its padding
+    // (55 bytes), and counts of none, one and several.
+    for (const std::size_t length : {0, 1, 32, 55, 56, 64, 100}) {
+        for (const std::size_t count : {0, 1, 2, 5}) {
+            const auto messages = pattern(length * count);
+            std::vector<std::uint8_t> digests(Sha256::DigestSize * count + 1, 0xEE);
+            Sha256::hashEach(messages.data(), length, count, digests.data(), GetParam());
+            for (std::size_t index = 0; index < count; ++index) {
+                Sha256::Digest expected = Sha256::hash(messages.data() + index * length, length, Compression::Portable);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), digests.begin() + index * Sha256::DigestSize))
+                    << "length " << length << ", message " << index << " of " << count;
+            }
+            EXPECT_EQ(digests.back(), 0xEE) << "nothing is written past the last digest";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachCompression, Sha256Test,
                          ::testing::Values(Compression::Portable, Compression::ShaExtensions),
                          [](const ::testing::TestParamInfo<Compression>& info) {
