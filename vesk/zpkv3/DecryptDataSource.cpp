@@ -115,6 +115,7 @@ bool DecryptDataSource::takeNextUnit(std::uint32_t wanted) {
         storedBegin_ = 0;
         storedEnd_ = inner_->read(stored_.data(), units * UnitSize);
         if (storedEnd_ == 0 && inner_->atEnd()) return false;
+        decipherStoredUnits();
     }
     const std::uint32_t rest = storedEnd_ - storedBegin_;
     if (rest < UnitSize) {
@@ -126,12 +127,24 @@ bool DecryptDataSource::takeNextUnit(std::uint32_t wanted) {
     return true;
 }
 
-// Deciphers the unit just taken into unit_ and, when it is the last one,
-// moves its data bytes to the end so that the padding is never delivered.
+// Deciphers the whole units just read ahead in one go: their counters are
+// laid out first and hashed together, which spares the hash its set-up for
+// every unit, and the keystream is then added over the chunk. A partial unit
+// at the end stays as it is; taking it fails.
+void DecryptDataSource::decipherStoredUnits() {
+    const std::uint32_t units = storedEnd_ / UnitSize;
+    for (std::uint32_t unit = 0; unit < units; ++unit) {
+        std::memcpy(counters_.data() + unit * UnitSize, counter_.data(), UnitSize);
+        incrementCounter(counter_);
+    }
+    Sha256::hashEach(counters_.data(), UnitSize, units, keystream_.data());
+    for (std::uint32_t index = 0; index < units * UnitSize; ++index) stored_[index] ^= keystream_[index];
+}
+
+// Starts delivering the unit just taken into unit_ and, when it is the last
+// one, moves its data bytes to the end so that the padding is never
+// delivered.
 void DecryptDataSource::loadNextUnit() {
-    const Sha256::Digest keystream = Sha256::hash(counter_.data(), counter_.size());
-    for (std::uint32_t index = 0; index < UnitSize; ++index) unit_[index] ^= keystream[index];
-    incrementCounter(counter_);
     position_ = 0;
 
     if (storedBegin_ != storedEnd_ || !inner_->atEnd()) return;
