@@ -98,6 +98,19 @@ std::uint32_t DecryptDataSource::read(std::uint8_t* buffer, std::uint32_t length
             delivered += count;
             continue;
         }
+        // Whole units that another read-ahead unit follows cannot be the last
+        // of the data, so they carry no padding and go to the caller as they
+        // are; the last unit of the read-ahead goes through unit_.
+        const std::uint32_t following = storedEnd_ - storedBegin_ > UnitSize
+                                            ? (storedEnd_ - storedBegin_ - UnitSize) / UnitSize
+                                            : 0;
+        const std::uint32_t direct = std::min(following, (length - delivered) / UnitSize) * UnitSize;
+        if (direct > 0) {
+            std::memcpy(buffer + delivered, stored_.data() + storedBegin_, direct);
+            storedBegin_ += direct;
+            delivered += direct;
+            continue;
+        }
         if (!takeNextUnit(length - delivered)) return delivered;
         loadNextUnit();
     }
