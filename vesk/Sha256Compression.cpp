@@ -66,31 +66,6 @@ void compressOneBlock(std::uint32_t* state, const std::uint8_t* block) {
     state[7] += h;
 }
 
-#if defined(__x86_64__)
-// The SHA extensions keep the eight working variables in two registers, one
-// holding A, B, E, F and the other C, D, G, H (from the top lane down), and
-// run two rounds per sha256rnds2, taking the two message-plus-constant words
-// from the low half of its third operand. These functions are compiled for
-// those instructions alone, so the rest of the build needs no extra flags;
-// they run only after the CPU was found to have them.
-#define VESK_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
-
-// Four rounds from the four schedule words `words`, starting at round `first`.
-VESK_SHA_TARGET inline void fourRounds(__m128i& abef, __m128i& cdgh, __m128i words, int first) {
-    __m128i sum = _mm_add_epi32(words, _mm_load_si128(reinterpret_cast<const __m128i*>(RoundConstants + first)));
-    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
-    sum = _mm_shuffle_epi32(sum, 0x0E);
-    abef = _mm_sha256rnds2_epu32(abef, cdgh, sum);
-}
-
-// Schedule words t to t + 3 from the sixteen before them, held in four
-// registers of four: w(t) = w(t-16) + s0(w(t-15)) + w(t-7) + s1(w(t-2)).
-VESK_SHA_TARGET inline __m128i nextWords(__m128i minus16, __m128i minus12, __m128i minus8, __m128i minus4) {
-    const __m128i minus7 = _mm_alignr_epi8(minus4, minus8, 4);
-    return _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(minus16, minus12), minus7), minus4);
-}
-#endif
-
 }  // namespace
 
 void compressPortable(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count) {
@@ -109,73 +84,78 @@ bool cpuHasShaExtensions() {
     return ssse3 && sse41 && sha;
 }
 
+// The SHA extensions keep the eight working variables in two registers, one
+// holding A, B, E, F and the other C, D, G, H (from the top lane down), and
+// run two rounds per sha256rnds2, taking the two message-plus-constant words
+// from the low half of its third operand. These functions are compiled for
+// those instructions alone, so the rest of the build needs no extra flags;
+// they run only after the CPU was found to have them.
+#define VESK_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
 namespace {
 
-// The eight chaining words, A to H, as A B E F and C D G H.
-struct ShaRegisters {
-    __m128i abef;
-    __m128i cdgh;
-};
-
-VESK_SHA_TARGET inline ShaRegisters loadState(const std::uint32_t* state) {
-    const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
-    const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
-    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
-    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
-    return {_mm_alignr_epi8(cdab, efgh, 8), _mm_blend_epi16(efgh, cdab, 0xF0)};
-}
-
-VESK_SHA_TARGET inline void storeState(const ShaRegisters& registers, std::uint32_t* state) {
-    const __m128i feba = _mm_shuffle_epi32(registers.abef, 0x1B);
-    const __m128i dchg = _mm_shuffle_epi32(registers.cdgh, 0xB1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
-}
-
-// The message words are big-endian.
+// Four big-endian message words.
 VESK_SHA_TARGET inline __m128i loadWords(const std::uint8_t* bytes) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), byteSwap);
 }
 
-// The sixteen schedule words of the four rounds in flight, four per register.
-struct ScheduleWindow {
-    __m128i w0, w1, w2, w3;
-};
-
-VESK_SHA_TARGET inline ScheduleWindow loadBlock(const std::uint8_t* block) {
-    return {loadWords(block), loadWords(block + 16), loadWords(block + 32), loadWords(block + 48)};
+// Four rounds from the four schedule words `words`, starting at round `first`.
+VESK_SHA_TARGET inline void fourRounds(__m128i& abef, __m128i& cdgh, __m128i words, int first) {
+    __m128i sum = _mm_add_epi32(words, _mm_load_si128(reinterpret_cast<const __m128i*>(RoundConstants + first)));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
+    sum = _mm_shuffle_epi32(sum, 0x0E);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, sum);
 }
 
-// Rounds `first` to `first + 15`; from round 16 on, each group of four first
-// makes its schedule words from the sixteen before.
-VESK_SHA_TARGET inline void sixteenRounds(ShaRegisters& r, ScheduleWindow& w, int first) {
-    if (first > 0) w.w0 = nextWords(w.w0, w.w1, w.w2, w.w3);
-    fourRounds(r.abef, r.cdgh, w.w0, first);
-    if (first > 0) w.w1 = nextWords(w.w1, w.w2, w.w3, w.w0);
-    fourRounds(r.abef, r.cdgh, w.w1, first + 4);
-    if (first > 0) w.w2 = nextWords(w.w2, w.w3, w.w0, w.w1);
-    fourRounds(r.abef, r.cdgh, w.w2, first + 8);
-    if (first > 0) w.w3 = nextWords(w.w3, w.w0, w.w1, w.w2);
-    fourRounds(r.abef, r.cdgh, w.w3, first + 12);
-}
-
-VESK_SHA_TARGET inline void addInto(ShaRegisters& r, const ShaRegisters& before) {
-    r.abef = _mm_add_epi32(r.abef, before.abef);
-    r.cdgh = _mm_add_epi32(r.cdgh, before.cdgh);
+// Schedule words t to t + 3 from the sixteen before them, held in four
+// registers of four: w(t) = w(t-16) + s0(w(t-15)) + w(t-7) + s1(w(t-2)).
+VESK_SHA_TARGET inline __m128i nextWords(__m128i minus16, __m128i minus12, __m128i minus8, __m128i minus4) {
+    const __m128i minus7 = _mm_alignr_epi8(minus4, minus8, 4);
+    return _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(minus16, minus12), minus7), minus4);
 }
 
 }  // namespace
 
 VESK_SHA_TARGET void compressShaExtensions(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count) {
-    ShaRegisters registers = loadState(state);
+    // state[0..3] = A B C D and state[4..7] = E F G H into A B E F and C D G H
+    const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
     for (; count > 0; --count, blocks += 64) {
-        const ShaRegisters before = registers;
-        ScheduleWindow window = loadBlock(blocks);
-        for (int first = 0; first < 64; first += 16) sixteenRounds(registers, window, first);
-        addInto(registers, before);
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w0 = loadWords(blocks);
+        __m128i w1 = loadWords(blocks + 16);
+        __m128i w2 = loadWords(blocks + 32);
+        __m128i w3 = loadWords(blocks + 48);
+        fourRounds(abef, cdgh, w0, 0);
+        fourRounds(abef, cdgh, w1, 4);
+        fourRounds(abef, cdgh, w2, 8);
+        fourRounds(abef, cdgh, w3, 12);
+        for (int round = 16; round < 64; round += 16) {
+            w0 = nextWords(w0, w1, w2, w3);
+            fourRounds(abef, cdgh, w0, round);
+            w1 = nextWords(w1, w2, w3, w0);
+            fourRounds(abef, cdgh, w1, round + 4);
+            w2 = nextWords(w2, w3, w0, w1);
+            fourRounds(abef, cdgh, w2, round + 8);
+            w3 = nextWords(w3, w0, w1, w2);
+            fourRounds(abef, cdgh, w3, round + 12);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
     }
-    storeState(registers, state);
+
+    // back to A B C D and E F G H
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
 #else
