@@ -166,7 +166,8 @@ void Sha256::hashEach(const std::uint8_t* messages, std::size_t length, std::siz
     // bytes change from one to the next.
     std::array<std::uint8_t, BlockSize> block = paddedBlock(length);
     for (std::size_t index = 0; index < count; ++index) {
-        std::memcpy(block.data(), messages + index * length, length);
+        // empty messages may come without any bytes to point at
+        if (length > 0) std::memcpy(block.data(), messages + index * length, length);
         sha.state_ = InitialHash;
         sha.compress_(sha.state_.data(), block.data(), 1);
         sha.writeDigest(digests + index * DigestSize);
