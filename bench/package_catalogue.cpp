@@ -180,10 +180,9 @@ constexpr std::size_t EXTRACTED_BYTES = CONTROL_POD_IMAGE + CPUAPP_IMAGE + CPUNE
 
 // Extraction's rate in MB/s on the development machine (8 cores of an AMD
 // EPYC at 2.1 GHz, with SHA extensions) while every SHA-256 ran on the
-// portable compression: 2.15 MB in 28.2 ms of CPU time, the best of three
-// runs (the machine was shared with other builds, and the wall clock gave
-// 28 to 118 ms).
-constexpr double PORTABLE_EXTRACTION_MB_PER_S = 76.3;
+// portable compression: 2.15 MB in 26.1 ms, the best of several runs while
+// the machine was quiet (the same by the wall clock and by CPU time).
+constexpr double PORTABLE_EXTRACTION_MB_PER_S = 82.3;
 
 // Extracting the three images of one set against the keystream of their
 // units alone; the ratio here is extraction time over keystream time, so
