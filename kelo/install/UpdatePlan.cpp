@@ -63,8 +63,7 @@ bool validityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t va
 }
 
 bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to) {
-    return UserSettingsRecordStorer::settingsRecordLevel(table, to) <
-           UserSettingsRecordStorer::settingsRecordLevel(table, from);
+    return settingsRecordLevel(table, to) < settingsRecordLevel(table, from);
 }
 
 }  // namespace kelo

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kelo/core/Version.h"
-#include "kelo/install/UserSettingsRecordStorer.h"
+#include "kelo/install/UserSettingsRecordVersionTable.h"
 
 namespace kelo {
 

@@ -45,7 +45,7 @@ TEST(UserSettingsRecordLevelTest, FirstRowThatHoldsTheVersionGivesItsLevel) {
         {"empty table", {}, version(1, 77, 0), 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UserSettingsRecordStorer::settingsRecordLevel(c.table, c.version), c.level) << c.name;
+        EXPECT_EQ(settingsRecordLevel(c.table, c.version), c.level) << c.name;
     }
 }
 
