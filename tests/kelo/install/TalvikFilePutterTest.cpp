@@ -243,6 +243,40 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
     EXPECT_TRUE(log_.contains(QStringLiteral("Failed to establish connection to \"NOWHERE\"")));
 }
 
+// The relocator belongs to the caller and may answer again after it has
+// answered: such a late answer belongs to the run that asked, which has
+// ended, and must not end the run that follows.
+TEST_F(TalvikFilePutterTest, ALateAnswerOfAnEarlierRunDoesNotSteerTheNext) {
+    struct Case {
+        const char* name;
+        bool lateFailure;  // else a second "found" at another place
+    };
+    const Case cases[] = {{"a late failure", true}, {"a second find", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto relocator = std::make_shared<test::ScriptedRelocator>();
+        relocator->foundLocation = talvikLocation();
+        const PutRecord first = run(QString(), QString(), QString(), relocator);
+        ASSERT_EQ(first.done, std::vector<QString>{talvikLocation()});
+        const IComponentRelocator::FoundHandler firstOnFound = relocator->lastOnFound;
+        const std::function<void()> firstOnFailure = relocator->lastOnFailure;
+
+        PutRecord second;
+        start(second, QString(), QString(), QString(), relocator);
+        if (c.lateFailure) {
+            firstOnFailure();
+        } else {
+            firstOnFound(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, QStringLiteral("TNLV3::1::OUT::0::HID::stale"));
+        }
+        ASSERT_TRUE(test::runEventsUntil([&] { return second.ended(); }));
+
+        EXPECT_EQ(second.done, std::vector<QString>{talvikLocation()});
+        EXPECT_EQ(second.failures, 0);
+        EXPECT_EQ(second.finalProgress, bothRamps());
+        EXPECT_EQ(relocator->calls, 2);
+    }
+}
+
 TEST_F(TalvikFilePutterTest, StartWhileRunningFailsOnlyTheSecondCaller) {
     PutRecord first;
     PutRecord second;

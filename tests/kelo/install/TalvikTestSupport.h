@@ -92,6 +92,8 @@ public:
         ++calls;
         askedLocation = location;
         askedSerialNumber = serialNumber;
+        lastOnFound = onFound;
+        lastOnFailure = onFailure;
         const bool found = foundLocation.has_value();
         const QString where = foundLocation.value_or(QString());
         QTimer::singleShot(0, [onFound, onFailure, found, where] {
@@ -109,6 +111,9 @@ public:
     int calls = 0;
     QString askedLocation;
     QString askedSerialNumber;
+    // the callbacks of the last call, for a test that answers again late
+    FoundHandler lastOnFound;
+    std::function<void()> lastOnFailure;
 };
 
 class TalvikTest : public DetectorEndToEndTest {
