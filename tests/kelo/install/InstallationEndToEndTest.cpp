@@ -89,7 +89,7 @@ TEST_F(InstallationEndToEndTest, FromTheApplication) {
     EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
 }
 
-TEST_F(FromTheBootloaderTest, FromTheBootloader) {
+TEST_F(FromTheBootloaderTest, PutsThePodFirstThenTheTalvikSubSystemAndRestartsIntoTheApplication) {
     const ImageSet images = quarterTalvikImages();
 
     EXPECT_EQ(install(images), std::vector<UpdaterStatus>{UpdaterStatus::SUCCESS});

@@ -185,7 +185,7 @@ TEST_F(UserSettingsRecordStorerTest, PodOfAnotherTypeFails) {
 
 // A second start while one runs fails, unless no store is needed, which is
 // answered at once.
-TEST_F(UserSettingsRecordStorerTest, StartWhileRunning) {
+TEST_F(UserSettingsRecordStorerTest, AStartWhileRunningFailsUnlessNoStoreIsNeeded) {
     plugInPod(PodMode::APPLICATION);
     Outcome first;
     start(familyTable(), version(1, 77, 3), version(1, 76, 9), first);
