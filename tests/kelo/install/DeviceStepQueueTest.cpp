@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fixtures/LogCapture.h"
-#include "kelo/install/InstallTestSupport.h"
+#include "fixtures/EventLoop.h"
 
 namespace kelo {
 namespace {

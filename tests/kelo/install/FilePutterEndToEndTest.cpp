@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/EventLoop.h"
+#include "fixtures/ImageFiles.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/SimulatedTraffic.h"
 #include "kelo/device/DeviceTestSupport.h"
 #include "kelo/install/FilePutter.h"
-#include "kelo/install/InstallTestSupport.h"
 
 namespace kelo {
 namespace {

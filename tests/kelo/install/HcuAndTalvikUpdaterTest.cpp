@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 #include "UpdaterRecorder.h"
 #include "kelo/catalogue/LegacySystemUpdate.h"
 #include "kelo/install/Ostrel2DetectorUpdater.h"

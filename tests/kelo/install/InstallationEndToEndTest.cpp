@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 
 namespace kelo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 
 namespace kelo {
 namespace {
@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(InstallationFaultsTest, ADroppedChunkOrALostAnswerIsSentAgain) {
-    detector_->podBootloader().files.failChunk(CONTROL_POD_FILE, 2048, Fault::DROP_REQUEST);
-    detector_->talvik().files.failChunk(CPUAPP_FILE, 1024, Fault::DROP_ANSWER);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, 2048, Fault::DROP_REQUEST);
+    detector_->talvik().files.failChunk(test::simfile::TALVIK_CPUAPP, 1024, Fault::DROP_ANSWER);
 
     EXPECT_EQ(install(images_), SUCCEEDED);
 
@@ -94,7 +94,7 @@ TEST_F(InstallationFaultsTest, ATalvikSubSystemOnAnotherVersionFailsTheInstallat
     EXPECT_TRUE(log_.texts(QtWarningMsg).contains(
         "Firmware update failed. Wanted to update to \"2.1.0\" but device now has \"2.0.9\""));
     EXPECT_FALSE(contains(operations(), "pod 19"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 
     // once the sub-system takes the version, the next installation goes through
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(AfterTheUpdate, UnconfirmedValidityTest,
 TEST_F(InstallationFaultsTest, PowerLossDuringThePodTransferIsMendedByTheNextInstallation) {
     // the pod takes the third chunk and drops off the bus; it comes back in
     // its bootloader with the first three chunks kept
-    detector_->podBootloader().files.failChunk(CONTROL_POD_FILE, 2048, Fault::VANISH);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, 2048, Fault::VANISH);
 
     EXPECT_EQ(install(images_), FAILED);
     EXPECT_EQ(detector_->podMode(), PodMode::BOOTLOADER);
@@ -218,7 +218,7 @@ TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBefore
     const std::vector<std::string> done = operations();
     EXPECT_TRUE(contains(done, "pod 105"));
     EXPECT_FALSE(contains(done, "pod 19"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelo/install/TalvikTestSupport.h"
+#include "fixtures/TalvikTest.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
 
 namespace kelo {
@@ -209,9 +209,10 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
              detector.talvik().login.password.assign(other.begin(), other.end());
          },
          QString(), false, false, {"login"}},
+        // the refused chunk, then the offset asked before giving up
         {"file put refused",
          [](test::SimulatedDetector& detector) { detector.talvik().removeHandler(simcommand::FILE_PUT); }, QString(),
-         true, false, {"login", "11081"}},
+         true, false, {"login", "11081", "offset 11081"}},
         {"relocation gives up", keep, QString(), false, true, {"login", "5"}},
     };
     test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
