@@ -343,5 +343,34 @@ TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector)
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
+// A session that ends during an update (the terminal closed, Ctrl+C, a
+// log-out) does not cut the installation short: the program stops once the
+// installation has ended, and a second request changes nothing.
+TEST(SimulatedDetectorProgramTest, AStopRequestDuringTheInstallationWaitsForItsEnd) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+        test::simulatedRunPackage().write(sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk"));
+        {
+            ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunStopArgument), QString::number(signal)});
+            ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+            const QString output = run.output();
+            EXPECT_EQ(output.count(QString::fromLatin1(test::simulatedRunSignalSent)), 2) << output.toStdString();
+            EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1);
+            EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1);
+            // the installation ran to its end before the program stopped
+            const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
+            const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
+            const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
+            EXPECT_GE(waiting, 0);
+            EXPECT_GT(held, waiting) << output.toStdString();
+            EXPECT_GT(stopping, held);
+            EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+        }
+        EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+    }
+}
+
 }  // namespace
 }  // namespace kelo
