@@ -430,7 +430,7 @@ void HcuAndTalvikUpdater::openConnection() {
 }
 
 void HcuAndTalvikUpdater::checkValidity() {
-    if (!validityConfirmed(validityComplete_, validFlags_, validMask_)) {
+    if (!detectorValidityConfirmed(validityComplete_, validFlags_, validMask_)) {
         resetToBootloaderAndFail();
         return;
     }

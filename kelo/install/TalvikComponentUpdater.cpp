@@ -9,6 +9,7 @@
 
 #include "kelo/catalogue/TalvikComponentUpdate.h"
 #include "kelo/install/TalvikFilePutter.h"
+#include "kelo/install/UpdatePlan.h"
 #include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
@@ -232,11 +233,7 @@ void TalvikComponentUpdater::checkValidity() {
     if (!reportWithPauses(99, 100)) return;
     steps_.releaseConnection();
     qDebug("TalvikComponentUpdater: checking upgradeable component validity");
-    // Valid only when the module finished its check and reported at least one
-    // component, every one of them valid: an unfinished check or an empty
-    // mask proves nothing.
-    const bool valid = validityComplete_ && validMask_ != 0 && (validFlags_ & validMask_) == validMask_;
-    if (!valid) {
+    if (!talvikValidityConfirmed(validityComplete_, validFlags_, validMask_)) {
         qWarning("Firmware update failed. Component flags are invalid after update.");
         finish(false);
         return;
