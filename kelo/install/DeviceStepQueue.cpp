@@ -8,9 +8,13 @@
 namespace kelo {
 
 DeviceStepFrame::DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                                 AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps)
-    : connection_(std::move(controlCentre), failureLog), runQueuedSteps_(std::move(runQueuedSteps)) {
+                                 AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps,
+                                 int stepIntervalMs)
+    : connection_(std::move(controlCentre), failureLog),
+      runQueuedSteps_(std::move(runQueuedSteps)),
+      paced_(stepIntervalMs > TICK_MS) {
     timer_.setInterval(TimeBase::ms(TICK_MS));
+    stepTimer_.setInterval(TimeBase::ms(stepIntervalMs));
 }
 
 DeviceStepFrame::~DeviceStepFrame() {
@@ -22,18 +26,22 @@ void DeviceStepFrame::begin() {
     end();
     ++run_;
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+    if (paced_) QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { runQueuedSteps_(); });
 }
 
-void DeviceStepFrame::startTicks() {
-    phase_ = StepPhase::RUNNING;
+void DeviceStepFrame::startTicks(StepPhase phase) {
+    phase_ = phase;
     timer_.start();
+    if (paced_) stepTimer_.start();
 }
 
 void DeviceStepFrame::end() {
     if (phase_ == StepPhase::RELOCATING && relocator_) relocator_->cancel();
     relocator_.reset();
     timer_.stop();
+    stepTimer_.stop();
     QObject::disconnect(&timer_, &QTimer::timeout, nullptr, nullptr);
+    QObject::disconnect(&stepTimer_, &QTimer::timeout, nullptr, nullptr);
     connection_.release();
     phase_ = StepPhase::IDLE;
     ++run_;
@@ -64,7 +72,7 @@ void DeviceStepFrame::tick() {
         connection_.process();
         if (!*alive) return;
     }
-    runQueuedSteps_();
+    if (!paced_) runQueuedSteps_();
 }
 
 void logInvalidProductType(vesk::zephon::ProductTypeId productType) {

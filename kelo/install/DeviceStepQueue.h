@@ -23,6 +23,7 @@ namespace kelo {
 enum class StepPhase : std::uint8_t {
     IDLE,        // no run
     RUNNING,     // a step works over the connection: each tick pumps it
+    WAITING,     // another object's operation drives a connection of its own
     RELOCATING,  // a relocator looks for the device; no connection is held
 };
 
@@ -34,16 +35,21 @@ class DeviceStepFrame {
 public:
     static constexpr int TICK_MS = 10;
 
-    // runQueuedSteps is called on every tick, after the pump.
+    // runQueuedSteps is called on every tick, after the pump; with a longer
+    // stepIntervalMs it is called on the ticks of a timer of that interval
+    // instead, while the 10 ms ticks only pump.
     DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                    AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps);
+                    AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps,
+                    int stepIntervalMs = TICK_MS);
     ~DeviceStepFrame();
     DeviceStepFrame(const DeviceStepFrame&) = delete;
     DeviceStepFrame& operator=(const DeviceStepFrame&) = delete;
 
     void begin();
-    void startTicks();
+    void startTicks(StepPhase phase = StepPhase::RUNNING);
     void end();
+    // Whether steps run on ticks of their own, one step a tick.
+    bool paced() const { return paced_; }
 
     std::uint32_t run() const { return run_; }
     bool current(std::uint32_t run) const { return run == run_; }
@@ -73,6 +79,8 @@ private:
     std::function<void()> runQueuedSteps_;
     std::shared_ptr<IComponentRelocator> relocator_;
     QTimer timer_;
+    const bool paced_;
+    QTimer stepTimer_;
     StepPhase phase_ = StepPhase::IDLE;
     std::uint32_t run_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -98,11 +106,14 @@ public:
 
     // runStep runs one step code; it may end the run and call back, and
     // what it calls may start the next run or destroy the owner. A location
-    // without a connection is logged as failureLog says.
+    // without a connection is logged as failureLog says. A stepIntervalMs
+    // longer than the tick runs one step every that many milliseconds,
+    // which keeps a slow machine at a steady pace; the ticks still pump.
     DeviceStepQueue(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, std::function<void(Step)> runStep,
-                    AttachedConnection::FailureLog failureLog = AttachedConnection::FailureLog::PLAIN)
+                    AttachedConnection::FailureLog failureLog = AttachedConnection::FailureLog::PLAIN,
+                    int stepIntervalMs = TICK_MS)
         : runStep_(std::move(runStep)),
-          frame_(std::move(controlCentre), failureLog, [this] { runQueuedSteps(); }) {}
+          frame_(std::move(controlCentre), failureLog, [this] { runQueuedSteps(); }, stepIntervalMs) {}
 
     // Begins a run: callbacks of earlier runs go quiet and the timer is
     // connected, not yet started.
@@ -110,8 +121,8 @@ public:
         frame_.begin();
         steps_.clear();
     }
-    // Starts the ticks of the run begun, RUNNING.
-    void startTicks() { frame_.startTicks(); }
+    // Starts the ticks of the run begun, RUNNING unless told otherwise.
+    void startTicks(StepPhase phase = StepPhase::RUNNING) { frame_.startTicks(phase); }
     // Ends the run: a relocation under way cancelled without calling back,
     // the relocator released, timer stopped and disconnected, connection
     // released, steps dropped, IDLE; the run's callbacks still to come do
@@ -197,7 +208,7 @@ private:
             runStep_(step);
             // a finishing step has called back, and the caller may have
             // started the next run or destroyed the owner
-            if (!*alive) return;
+            if (!*alive || frame_.paced()) return;
         }
     }
 
