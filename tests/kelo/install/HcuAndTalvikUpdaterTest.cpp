@@ -35,7 +35,7 @@ LegacySystemIdentity legacyIdentity() {
 
 using HcuAndTalvikUpdaterTest = InstallationTest;
 
-TEST_F(HcuAndTalvikUpdaterTest, IsADetectorUpdaterForQt) {
+TEST_F(HcuAndTalvikUpdaterTest, ReportsThroughTheDetectorUpdatersSignals) {
     EXPECT_STREQ(updater_.metaObject()->className(), "kelo::DetectorUpdater");
 }
 

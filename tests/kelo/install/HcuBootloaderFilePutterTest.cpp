@@ -113,7 +113,8 @@ TEST_F(HcuBootloaderFilePutterTest, PodInItsApplicationIsResetIntoItsBootloaderB
 TEST_F(HcuBootloaderFilePutterTest, FileBegunBeforeGetsThePodResetFirst) {
     plugInPod(PodMode::BOOTLOADER);
     const SimBytes image = test::imageBytes(3000);
-    detector_->podBootloader().files.images[test::simfile::CONTROL_POD].bytes = SimBytes(image.begin(), image.begin() + 1024);
+    detector_->podBootloader().files.images[test::simfile::CONTROL_POD].bytes =
+        SimBytes(image.begin(), image.begin() + 1024);
     HcuBootloaderFilePutter::Files files = podImage(image);
     files.push_back({FileId{11001}, test::writeImage(folder_, test::imageBytes(100, 9))});
     const Outcome outcome = put(files);
