@@ -117,18 +117,10 @@ void HcuAndTalvikUpdater::storeUserSettings(const QString& serialNumber, const V
 void HcuAndTalvikUpdater::runStep(Step step) {
     switch (step) {
     case Step::BEGIN_PLAN:
-        endOperationThen([this] {
-            if (foundProductType_ == bootloaderProductType_) {
-                qDebug("IN BOOTLOADER, PERFORMING BOOTLOADER UPDATE");
-                beginPlan(UpdatePath::FROM_BOOTLOADER);
-                return;
-            }
-            qDebug("IN APPLICATION, PERFORMING APPLICATION UPDATE");
-            beginPlan(UpdatePath::FROM_APPLICATION);
-        });
+        beginPlanWherePodWasFound();
         break;
     case Step::NEXT:
-        endOperationThen([this] { runNextStep(); });
+        continueWithPlan();
         break;
     case Step::FAIL:
         failInstallation();
@@ -145,12 +137,24 @@ void HcuAndTalvikUpdater::runStep(Step step) {
     }
 }
 
-void HcuAndTalvikUpdater::endOperationThen(const std::function<void()>& next) {
-    // The run of the operation ends here: its timers, its connection and
-    // whatever it still reports. The steps that follow at once (a wait, the
-    // ramp, opening a connection) run without ticks.
+// The run of the operation that has ended well ends first: its timers, its
+// connection and whatever it still reports. The steps that follow at once
+// (a wait, the ramp, opening a connection) run without ticks.
+
+void HcuAndTalvikUpdater::beginPlanWherePodWasFound() {
     steps_.end();
-    next();
+    if (foundProductType_ == bootloaderProductType_) {
+        qDebug("IN BOOTLOADER, PERFORMING BOOTLOADER UPDATE");
+        beginPlan(UpdatePath::FROM_BOOTLOADER);
+        return;
+    }
+    qDebug("IN APPLICATION, PERFORMING APPLICATION UPDATE");
+    beginPlan(UpdatePath::FROM_APPLICATION);
+}
+
+void HcuAndTalvikUpdater::continueWithPlan() {
+    steps_.end();
+    runNextStep();
 }
 
 void HcuAndTalvikUpdater::beginPlan(UpdatePath path) {
@@ -301,7 +305,7 @@ void HcuAndTalvikUpdater::waitForTalvikMarkCleared() {
     // cut the clearing short and leave the mark shown.
     // It is asked again on each tick of the steps until the clearing ends.
     if (!talvikUpdater_.isClearingMark()) {
-        endOperationThen([this] { runNextStep(); });
+        continueWithPlan();
         return;
     }
     steps_.push(Step::WAIT_FOR_TALVIK_MARK);

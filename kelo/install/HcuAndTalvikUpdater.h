@@ -112,8 +112,9 @@ private:
     };
 
     void runStep(Step step);
-    // Ends the run of the operation that has ended, then the next planned step.
-    void endOperationThen(const std::function<void()>& next);
+    // Each ends the run of the operation that has ended well first.
+    void beginPlanWherePodWasFound();
+    void continueWithPlan();
     void beginPlan(UpdatePath path);
     void runNextStep();
     void runPlannedStep(const PlannedStep& planned);
