@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kelo/app/ApplicationConfiguration.h"
-#include "kelo/install/UserSettingsRecordStorer.h"
+#include "kelo/install/UserSettingsRecordVersionTable.h"
 
 namespace kelo {
 

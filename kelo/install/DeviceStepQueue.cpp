@@ -3,128 +3,81 @@
 #include <QDebug>
 
 #include "kelo/core/TimeBase.h"
-#include "kelo/device/ZephonConnection.h"
 #include "kelo/install/EventLoopWait.h"
 
 namespace kelo {
 
-DeviceStepQueue::DeviceStepQueue(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                                 std::function<void(int)> runStep)
-    : controlCentre_(std::move(controlCentre)), runStep_(std::move(runStep)) {
+DeviceStepFrame::DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
+                                 AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps,
+                                 int stepIntervalMs)
+    : connection_(std::move(controlCentre), failureLog),
+      runQueuedSteps_(std::move(runQueuedSteps)),
+      paced_(stepIntervalMs > TICK_MS) {
     timer_.setInterval(TimeBase::ms(TICK_MS));
+    stepTimer_.setInterval(TimeBase::ms(stepIntervalMs));
 }
 
-DeviceStepQueue::~DeviceStepQueue() {
+DeviceStepFrame::~DeviceStepFrame() {
     *alive_ = false;
     end();
 }
 
-void DeviceStepQueue::begin() {
+void DeviceStepFrame::begin() {
     end();
     ++run_;
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+    if (paced_) QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { runQueuedSteps_(); });
 }
 
-void DeviceStepQueue::startTicks() {
-    busy_ = RUNNING;
+void DeviceStepFrame::startTicks(StepPhase phase) {
+    phase_ = phase;
     timer_.start();
+    if (paced_) stepTimer_.start();
 }
 
-void DeviceStepQueue::end() {
-    if (busy_ == RELOCATING && relocator_) relocator_->cancel();
+void DeviceStepFrame::end() {
+    if (phase_ == StepPhase::RELOCATING && relocator_) relocator_->cancel();
     relocator_.reset();
     timer_.stop();
+    stepTimer_.stop();
     QObject::disconnect(&timer_, &QTimer::timeout, nullptr, nullptr);
-    releaseConnection();
-    steps_.clear();
-    busy_ = IDLE;
+    QObject::disconnect(&stepTimer_, &QTimer::timeout, nullptr, nullptr);
+    connection_.release();
+    phase_ = StepPhase::IDLE;
     ++run_;
 }
 
-std::function<void()> DeviceStepQueue::pushLater(int step) {
-    return [this, step, run = run_] {
-        if (run == run_) push(step);
-    };
-}
-
-std::function<void()> DeviceStepQueue::pushAfterResetWait(int step) {
-    return [this, step, run = run_, alive = alive_] {
-        if (run != run_) return;
-        waitProcessingEvents(POD_RESET_WAIT_MS);
-        if (!*alive || run != run_) return;
-        push(step);
-    };
-}
-
-std::function<void(const vesk::zephon::ProductTypeId&)> DeviceStepQueue::pushByProductType(
-    std::uint16_t bootloaderType, int bootloaderStep, std::uint16_t applicationType, int applicationStep,
-    int otherStep) {
-    return [=, run = run_](const vesk::zephon::ProductTypeId& productType) {
-        if (run != run_) return;
-        const auto type = static_cast<std::uint16_t>(productType);
-        if (type == bootloaderType) {
-            push(bootloaderStep);
-            return;
-        }
-        if (type == applicationType) {
-            push(applicationStep);
-            return;
-        }
-        qDebug().noquote() << "Invalid product type reported"
-                           << QString::fromLatin1(vesk::zephon::productTypeName(productType));
-        push(otherStep);
-    };
-}
-
-bool DeviceStepQueue::connect(const QString& location) {
-    releaseConnection();
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) {
-        qDebug().noquote() << "Failed to establish connection to" << location;
-        return false;
-    }
-    connection_->addControlCentre(controlCentre_);
+bool DeviceStepFrame::relocate(const QString& location, const QString& relocationKey,
+                               const IComponentRelocator::FoundHandler& onFound,
+                               const std::function<void()>& onFailure) {
+    connection_.release();
+    phase_ = StepPhase::RELOCATING;
+    if (!relocator_) return false;
+    // held for the call: a relocator that answers at once may end the run
+    const std::shared_ptr<IComponentRelocator> relocator = relocator_;
+    relocator->relocate(location, relocationKey, onFound, onFailure);
     return true;
 }
 
-void DeviceStepQueue::releaseConnection() {
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
-}
-
-void DeviceStepQueue::relocate(const QString& location, const QString& relocationKey,
-                               const IComponentRelocator::FoundHandler& onFound, int failureStep) {
-    releaseConnection();
-    busy_ = RELOCATING;
-    if (!relocator_) {
-        push(failureStep);
-        return;
-    }
-    relocator_->relocate(
-        location, relocationKey,
-        [this, onFound, run = run_](vesk::zephon::ProductTypeId productType, const QString& found) {
-            if (run == run_) onFound(productType, found);
-        },
-        pushLater(failureStep));
-}
-
-void DeviceStepQueue::tick() {
+bool DeviceStepFrame::pause(int ms) {
     const std::shared_ptr<bool> alive = alive_;
-    if (busy_ == RUNNING && connection_) {
-        // held for the pump: a callback may release the member
-        const std::shared_ptr<ZephonConnection> connection = connection_;
-        connection->process();
-        if (!*alive) return;
-    }
     const std::uint32_t run = run_;
-    while (!steps_.empty() && run == run_) {
-        const int step = steps_.front();
-        steps_.pop_front();
-        runStep_(step);
-        // a finishing step has called back, and the caller may have started
-        // the next run or destroyed the owner
+    waitProcessingEvents(ms);
+    return *alive && current(run);
+}
+
+void DeviceStepFrame::tick() {
+    const std::shared_ptr<bool> alive = alive_;
+    if (phase_ == StepPhase::RUNNING) {
+        connection_.process();
         if (!*alive) return;
     }
+    if (!paced_) runQueuedSteps_();
+}
+
+void logInvalidProductType(vesk::zephon::ProductTypeId productType) {
+    qDebug().noquote() << "Invalid product type reported"
+                       << QString::fromLatin1(vesk::zephon::productTypeName(productType));
 }
 
 }  // namespace kelo

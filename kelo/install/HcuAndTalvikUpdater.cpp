@@ -5,9 +5,7 @@
 
 #include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
 #include "kelo/core/ComponentVersionMap.h"
-#include "kelo/core/TimeBase.h"
 #include "kelo/device/TunnelLocation.h"
-#include "kelo/device/ZephonConnection.h"
 #include "kelo/install/EventLoopWait.h"
 #include "kelo/install/UpdatePlan.h"
 #include "kelo/services/DetectorIdentifier.h"
@@ -60,19 +58,11 @@ HcuAndTalvikUpdater::HcuAndTalvikUpdater(vesk::zephon::ProductTypeId bootloaderP
                       static_cast<std::uint16_t>(applicationProductType)),
       relocator_(std::make_shared<DirectConnectionComponentRelocator>(RELOCATION_RETRIES, RELOCATION_INTERVAL_MS, 0)),
       identifier_(std::move(identifier)),
-      poll_([this] {
-          if (connection_) connection_->process();
-      }),
       finishUpProgress_([this](Percent percent) { emit updateProgress(true, percent.value()); }),
-      onFailure_([this] { failInstallation(); }) {
-    pollTimer_.setInterval(TimeBase::ms(POLL_MS));
-    pumpTimer_.setInterval(TimeBase::ms(PUMP_MS));
-}
+      steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::SILENT,
+             POLL_MS) {}
 
-HcuAndTalvikUpdater::~HcuAndTalvikUpdater() {
-    stopPolling();
-    relocator_.reset();
-}
+HcuAndTalvikUpdater::~HcuAndTalvikUpdater() = default;
 
 bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QString& location,
                                       const ISystemUpdate& update) {
@@ -81,7 +71,6 @@ bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QSt
         qDebug("Attempt to start while busy");
         return false;
     }
-    eventQueue_.clear();
     const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(&identity);
     if (combined == nullptr) {
         qCritical("Unexpected identity");
@@ -99,26 +88,16 @@ bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QSt
     plan_.clear();
 
     // find the pod again: where it answers now tells which plan to follow
-    const std::uint64_t step = beginStep();
-    relocator_->relocate(
-        location, serialNumber_,
-        [this, step](vesk::zephon::ProductTypeId productType, const QString& newLocation) {
-            if (step != step_) return;
-            location_ = newLocation;
-            foundProductType_ = productType;
-            podInApplication_ = productType != bootloaderProductType_;
-            pushEvent(step, true);
-        },
-        [this, step] { pushEvent(step, false); });
-    waitForEvent([this] {
-        if (foundProductType_ == bootloaderProductType_) {
-            qDebug("IN BOOTLOADER, PERFORMING BOOTLOADER UPDATE");
-            beginPlan(UpdatePath::FROM_BOOTLOADER);
-            return;
-        }
-        qDebug("IN APPLICATION, PERFORMING APPLICATION UPDATE");
-        beginPlan(UpdatePath::FROM_APPLICATION);
-    });
+    steps_.begin();
+    relocator_->relocate(location, serialNumber_,
+                         steps_.forThisRun([this](vesk::zephon::ProductTypeId productType, const QString& newLocation) {
+                             location_ = newLocation;
+                             foundProductType_ = productType;
+                             podInApplication_ = productType != bootloaderProductType_;
+                             steps_.push(Step::BEGIN_PLAN);
+                         }),
+                         steps_.pushLater(Step::FAIL));
+    steps_.startTicks(StepPhase::WAITING);
     return true;
 }
 
@@ -135,11 +114,54 @@ void HcuAndTalvikUpdater::storeUserSettings(const QString& serialNumber, const V
 
 // --- the plan ---
 
+void HcuAndTalvikUpdater::runStep(Step step) {
+    switch (step) {
+    case Step::BEGIN_PLAN:
+        beginPlanWherePodWasFound();
+        break;
+    case Step::NEXT:
+        continueWithPlan();
+        break;
+    case Step::FAIL:
+        failInstallation();
+        break;
+    case Step::SUCCEED:
+        finish(UpdaterStatus::SUCCESS);
+        break;
+    case Step::END_FAILED:
+        finish(UpdaterStatus::FAILURE);
+        break;
+    case Step::WAIT_FOR_TALVIK_MARK:
+        waitForTalvikMarkCleared();
+        break;
+    }
+}
+
+// The run of the operation that has ended well ends first: its timers, its
+// connection and whatever it still reports. The steps that follow at once
+// (a wait, the ramp, opening a connection) run without ticks.
+
+void HcuAndTalvikUpdater::beginPlanWherePodWasFound() {
+    steps_.end();
+    if (foundProductType_ == bootloaderProductType_) {
+        qDebug("IN BOOTLOADER, PERFORMING BOOTLOADER UPDATE");
+        beginPlan(UpdatePath::FROM_BOOTLOADER);
+        return;
+    }
+    qDebug("IN APPLICATION, PERFORMING APPLICATION UPDATE");
+    beginPlan(UpdatePath::FROM_APPLICATION);
+}
+
+void HcuAndTalvikUpdater::continueWithPlan() {
+    steps_.end();
+    runNextStep();
+}
+
 void HcuAndTalvikUpdater::beginPlan(UpdatePath path) {
     const auto* update = dynamic_cast<const HcuAndTalvikSystemUpdate*>(update_);
     if (update == nullptr) {
         qCritical("Unexpected system update");
-        onFailure_();
+        failInstallation();
         return;
     }
     path_ = path;
@@ -157,16 +179,16 @@ void HcuAndTalvikUpdater::runNextStep() {
     if (plan_.empty()) {
         // Every plan ends with the validity check, which finishes the
         // installation; an empty plan would be a fault of this file.
-        onFailure_();
+        failInstallation();
         return;
     }
     const PlannedStep planned = plan_.front();
     plan_.pop_front();
     if (planned.debugText != nullptr) qDebug("%s", planned.debugText);
-    runStep(planned);
+    runPlannedStep(planned);
 }
 
-void HcuAndTalvikUpdater::runStep(const PlannedStep& planned) {
+void HcuAndTalvikUpdater::runPlannedStep(const PlannedStep& planned) {
     switch (planned.step) {
     case UpdateStep::INDICATE_UPGRADE: indicateUpgrade(true); break;
     case UpdateStep::UPDATE_TALVIK: updateTalvik(); break;
@@ -190,11 +212,8 @@ int HcuAndTalvikUpdater::chainProgress(int percent) const {
     return bootloaderPathProgress(talvikStarted_, percent);
 }
 
-std::function<void(HcuAndTalvikUpdater::Percent)> HcuAndTalvikUpdater::progressOfStep(std::uint64_t step) {
-    return [this, step](Percent percent) {
-        if (step != step_) return;
-        emit updateProgress(true, chainProgress(percent.value()));
-    };
+std::function<void(HcuAndTalvikUpdater::Percent)> HcuAndTalvikUpdater::progressOfOperation() {
+    return steps_.forThisRun([this](Percent percent) { emit updateProgress(true, chainProgress(percent.value())); });
 }
 
 // --- the steps ---
@@ -210,15 +229,14 @@ void HcuAndTalvikUpdater::indicateUpgrade(bool on) {
                     done();
                 });
             },
-            [this] { runNextStep(); });
+            Step::NEXT);
         return;
     }
     // Off at the end, over the connection the validity check has just
-    // opened: a second open could only fail an installation that is already
-    // confirmed.
-    startOverOpenConnection(
-        [this](const std::function<void()>& done, const std::function<void()>&) { clearIndicationAndLogOut(done); },
-        [this] { finish(UpdaterStatus::SUCCESS); });
+    // opened in this run: a second open could only fail an installation
+    // that is already confirmed.
+    clearIndicationAndLogOut(steps_.pushLater(Step::SUCCEED));
+    steps_.startTicks();
 }
 
 void HcuAndTalvikUpdater::clearIndicationAndLogOut(const std::function<void()>& done) {
@@ -249,15 +267,14 @@ void HcuAndTalvikUpdater::failInstallation() {
         return;
     }
     indicationShown_ = false;
-    if (!connectToDetector(location_)) {
+    steps_.begin();
+    if (!steps_.openConnection(location_)) {
         qWarning("could not establish connection to remove indicate upgrade screen");
         finish(UpdaterStatus::FAILURE);
         return;
     }
-    const std::uint64_t step = beginStep();
-    clearIndicationAndLogOut([this, step] { pushEvent(step, true); });
-    const std::function<void()> failed = [this] { finish(UpdaterStatus::FAILURE); };
-    startEventPolling(poll_, failed, failed);
+    clearIndicationAndLogOut(steps_.pushLater(Step::END_FAILED));
+    steps_.startTicks();
 }
 
 void HcuAndTalvikUpdater::updateTalvik() {
@@ -266,34 +283,32 @@ void HcuAndTalvikUpdater::updateTalvik() {
         const std::unique_ptr<ISystemIdentity> found = identifier_->identify(location_);
         const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(found.get());
         if (combined == nullptr || !combined->talvik) {
-            onFailure_();
+            failInstallation();
             return;
         }
         identity_ = plainCopy(*combined);
     }
     const auto& update = static_cast<const HcuAndTalvikSystemUpdate&>(*update_);
     if (path_ == UpdatePath::FROM_BOOTLOADER) talvikStarted_ = true;
-    const std::uint64_t step = beginStep();
-    talvikUpdater_.startUpdate(*identity_->talvik, location_, update.talvikUpdate(), progressOfStep(step),
-                               [this, step](bool updated) { pushEvent(step, updated); },
+    steps_.begin();
+    talvikUpdater_.startUpdate(*identity_->talvik, location_, update.talvikUpdate(), progressOfOperation(),
+                               steps_.forThisRun([this](bool updated) {
+                                   steps_.push(updated ? Step::WAIT_FOR_TALVIK_MARK : Step::FAIL);
+                               }),
                                QString::fromLatin1(TALVIK_TUNNEL_PREFIX));
-    waitForEvent([this] { afterTalvikMarkCleared(); });
+    steps_.startTicks(StepPhase::WAITING);
 }
 
-void HcuAndTalvikUpdater::afterTalvikMarkCleared() {
+void HcuAndTalvikUpdater::waitForTalvikMarkCleared() {
     // The Talvik sub-system reports while its upgrade mark is still being
     // cleared through the pod; the next steps restart the pod, which would
     // cut the clearing short and leave the mark shown.
+    // It is asked again on each tick of the steps until the clearing ends.
     if (!talvikUpdater_.isClearingMark()) {
-        runNextStep();
+        continueWithPlan();
         return;
     }
-    const std::uint64_t step = beginStep();
-    startEventPolling(
-        [this, step] {
-            if (eventQueue_.empty() && !talvikUpdater_.isClearingMark()) pushEvent(step, true);
-        },
-        [this] { runNextStep(); }, onFailure_);
+    steps_.push(Step::WAIT_FOR_TALVIK_MARK);
 }
 
 Version HcuAndTalvikUpdater::newControlPodVersion() const {
@@ -306,8 +321,9 @@ bool HcuAndTalvikUpdater::settingsStoreNeededNow() const {
 }
 
 void HcuAndTalvikUpdater::storeSettings() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
+    steps_.begin();
+    if (!steps_.openConnection(location_)) {
+        failInstallation();
         return;
     }
     const Version newVersion = newControlPodVersion();
@@ -316,47 +332,42 @@ void HcuAndTalvikUpdater::storeSettings() {
     // here, before any component is changed (the plan puts this step first
     // then). Any other change goes on whatever the store reports.
     const bool needed = settingsStoreNeededNow();
-    const std::uint64_t step = beginStep();
-    const auto refuse = [this, step, newVersion] {
-        if (step != step_) return;
+    const auto refuse = [this, newVersion] {
         qWarning("could not store the user settings record for %s; the control pod is not changed",
                  qPrintable(toString(newVersion)));
-        pushEvent(step, false);
+        steps_.push(Step::FAIL);
     };
-    storeUserSettings(
-        serialNumber_, newVersion,
-        [this, step, needed, refuse](bool stored) {
-            if (needed && !stored) {
-                refuse();
-                return;
-            }
-            pushEvent(step, true);
-        },
-        [this, step, needed, refuse] {
-            if (needed) {
-                refuse();
-                return;
-            }
-            pushEvent(step, true);
-        });
-    waitForEvent([this] { runNextStep(); });
+    storeUserSettings(serialNumber_, newVersion, steps_.forThisRun([this, needed, refuse](bool stored) {
+                          if (needed && !stored) {
+                              refuse();
+                              return;
+                          }
+                          steps_.push(Step::NEXT);
+                      }),
+                      steps_.forThisRun([this, needed, refuse] {
+                          if (needed) {
+                              refuse();
+                              return;
+                          }
+                          steps_.push(Step::NEXT);
+                      }));
+    // the settings storer drives a connection of its own
+    steps_.startTicks(StepPhase::WAITING);
 }
 
 void HcuAndTalvikUpdater::transferControlPod() {
     if (path_ == UpdatePath::FROM_APPLICATION) controlPodStarted_ = true;
     // in its bootloader, or on its way there or back, until the putter has found it again
     podInApplication_ = false;
-    const std::uint64_t step = beginStep();
-    bootloaderFilePutter_.start(
-        std::shared_ptr<IComponentRelocator>(relocator_), fileList_, serialNumber_, location_,
-        [this, step](const QString& newLocation) {
-            if (step != step_) return;
-            location_ = newLocation;
-            podInApplication_ = true;
-            pushEvent(step, true);
-        },
-        progressOfStep(step), [this, step] { pushEvent(step, false); }, true);
-    waitForEvent([this] { runNextStep(); });
+    steps_.begin();
+    bootloaderFilePutter_.start(std::shared_ptr<IComponentRelocator>(relocator_), fileList_, serialNumber_, location_,
+                                steps_.forThisRun([this](const QString& newLocation) {
+                                    location_ = newLocation;
+                                    podInApplication_ = true;
+                                    steps_.push(Step::NEXT);
+                                }),
+                                progressOfOperation(), steps_.pushLater(Step::FAIL), true);
+    steps_.startTicks(StepPhase::WAITING);
 }
 
 void HcuAndTalvikUpdater::logIn() {
@@ -364,7 +375,7 @@ void HcuAndTalvikUpdater::logIn() {
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
             loginAgent_.start(applicationProductType_, done, failed);
         },
-        [this] { runNextStep(); });
+        Step::NEXT);
 }
 
 void HcuAndTalvikUpdater::resetToApplication() {
@@ -374,28 +385,26 @@ void HcuAndTalvikUpdater::resetToApplication() {
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
             resetToApplicationRequester_.start(done, failed);
         },
-        [this] { runNextStep(); });
+        Step::NEXT);
 }
 
 void HcuAndTalvikUpdater::waitForRestart() {
     // Looked for at once, a pod that has not left the bus yet would be found
     // at its old place and logged in to while it restarts.
-    waitProcessingEvents(RESTART_WAIT_MS);
+    if (!steps_.pause(POD_RESET_WAIT_MS)) return;
     runNextStep();
 }
 
 void HcuAndTalvikUpdater::relocate() {
-    const std::uint64_t step = beginStep();
-    relocator_->relocate(
-        location_, serialNumber_,
-        [this, step](vesk::zephon::ProductTypeId productType, const QString& newLocation) {
-            if (step != step_) return;
-            location_ = newLocation;
-            podInApplication_ = productType != bootloaderProductType_;
-            pushEvent(step, true);
-        },
-        [this, step] { pushEvent(step, false); });
-    waitForEvent([this] { runNextStep(); });
+    steps_.begin();
+    relocator_->relocate(location_, serialNumber_,
+                         steps_.forThisRun([this](vesk::zephon::ProductTypeId productType, const QString& newLocation) {
+                             location_ = newLocation;
+                             podInApplication_ = productType != bootloaderProductType_;
+                             steps_.push(Step::NEXT);
+                         }),
+                         steps_.pushLater(Step::FAIL));
+    steps_.startTicks(StepPhase::WAITING);
 }
 
 void HcuAndTalvikUpdater::readValidity() {
@@ -410,31 +419,33 @@ void HcuAndTalvikUpdater::readValidity() {
                 },
                 failed);
         },
-        [this] { runNextStep(); });
+        Step::NEXT);
 }
 
 void HcuAndTalvikUpdater::playFinalRamp() {
     for (int value = RAMP_FIRST; value <= RAMP_LAST; ++value) {
         finishUpProgress_(Percent(static_cast<unsigned char>(value)));
-        waitProcessingEvents(RAMP_STEP_MS);
+        if (!steps_.pause(RAMP_STEP_MS)) return;
     }
     runNextStep();
 }
 
 void HcuAndTalvikUpdater::openConnection() {
-    if (!connectToDetector(location_)) {
-        onFailure_();
+    // the connection of the steps that follow at once
+    if (!steps_.openConnection(location_)) {
+        failInstallation();
         return;
     }
     runNextStep();
 }
 
 void HcuAndTalvikUpdater::checkValidity() {
-    if (!validityConfirmed(validityComplete_, validFlags_, validMask_)) {
+    if (!detectorValidityConfirmed(validityComplete_, validFlags_, validMask_)) {
         resetToBootloaderAndFail();
         return;
     }
-    if (!connectToDetector(location_)) {
+    steps_.begin();
+    if (!steps_.openConnection(location_)) {
         qWarning("could not establish connection to remove indicate upgrade screen");
         finish(UpdaterStatus::SUCCESS);
         return;
@@ -457,93 +468,24 @@ void HcuAndTalvikUpdater::resetToBootloaderAndFail() {
                     failed();
                 });
         },
-        onFailure_);
+        Step::FAIL);
 }
 
-// --- events, connection and polling ---
+// --- the operations' runs ---
 
-bool HcuAndTalvikUpdater::connectToDetector(const QString& location) {
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) return false;
-    connection_->addControlCentre(controlCentre_);
-    return true;
-}
-
-std::uint64_t HcuAndTalvikUpdater::beginStep() {
-    ++step_;
-    eventQueue_.clear();
-    return step_;
-}
-
-void HcuAndTalvikUpdater::pushEvent(std::uint64_t step, bool done) {
-    if (step != step_) return;
-    eventQueue_.push_back(done ? 1 : 0);
-}
-
-void HcuAndTalvikUpdater::startOverOwnConnection(const StepStarter& start, const std::function<void()>& onEvent) {
-    if (!connectToDetector(location_)) {
-        onFailure_();
+void HcuAndTalvikUpdater::startOverOwnConnection(const StepStarter& start, Step next) {
+    steps_.begin();
+    if (!steps_.openConnection(location_)) {
+        failInstallation();
         return;
     }
-    startOverOpenConnection(start, onEvent);
-}
-
-void HcuAndTalvikUpdater::startOverOpenConnection(const StepStarter& start, const std::function<void()>& onEvent) {
-    const std::uint64_t step = beginStep();
-    start([this, step] { pushEvent(step, true); }, [this, step] { pushEvent(step, false); });
-    waitForEventPolling(poll_, onEvent);
-}
-
-void HcuAndTalvikUpdater::waitForEvent(const std::function<void()>& onEvent) {
-    startEventPolling(nullptr, onEvent, onFailure_);
-}
-
-void HcuAndTalvikUpdater::waitForEventPolling(const std::function<void()>& tick, const std::function<void()>& onEvent) {
-    startEventPolling(tick, onEvent, onFailure_);
-}
-
-void HcuAndTalvikUpdater::startEventPolling(const std::function<void()>& tick, const std::function<void()>& onEvent,
-                                            const std::function<void()>& onFailure) {
-    disconnectTimers();
-    QObject::connect(&pollTimer_, &QTimer::timeout, this, [this, onEvent, onFailure] {
-        if (eventQueue_.empty()) return;
-        const char event = eventQueue_.front();
-        eventQueue_.pop_front();
-        if (event == 0) {
-            const std::function<void()> failed = onFailure;
-            failed();
-            return;
-        }
-        const std::function<void()> next = onEvent;
-        stopPolling();
-        next();
-    });
-    pollTimer_.start(TimeBase::ms(POLL_MS));
-    if (!tick) return;
-    QObject::connect(&pumpTimer_, &QTimer::timeout, this, [tick] { tick(); });
-    pumpTimer_.start(TimeBase::ms(PUMP_MS));
-}
-
-void HcuAndTalvikUpdater::disconnectTimers() {
-    pollTimer_.stop();
-    pumpTimer_.stop();
-    QObject::disconnect(&pollTimer_, &QTimer::timeout, nullptr, nullptr);
-    QObject::disconnect(&pumpTimer_, &QTimer::timeout, nullptr, nullptr);
-}
-
-void HcuAndTalvikUpdater::stopPolling() {
-    disconnectTimers();
-    if (!connection_) return;
-    connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
+    start(steps_.pushLater(next), steps_.pushLater(Step::FAIL));
+    steps_.startTicks();
 }
 
 void HcuAndTalvikUpdater::finish(UpdaterStatus status) {
-    stopPolling();
     // Whatever is still under way belongs to this installation alone.
-    ++step_;
-    eventQueue_.clear();
+    steps_.end();
     plan_.clear();
     talvikStarted_ = false;
     controlPodStarted_ = false;

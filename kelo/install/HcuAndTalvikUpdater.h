@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +15,7 @@
 #include "kelo/core/Version.h"
 #include "kelo/core/VersionRange.h"
 #include "kelo/install/DetectorUpdater.h"
+#include "kelo/install/DeviceStepQueue.h"
 #include "kelo/install/HcuBootloaderFilePutter.h"
 #include "kelo/install/TalvikComponentUpdater.h"
 #include "kelo/install/UpdatePlan.h"
@@ -35,7 +35,6 @@ namespace kelo {
 
 class DetectorIdentifier;
 class IComponentRelocator;
-class ZephonConnection;
 
 // Installs an extracted update on a detector made of a control pod and a
 // Talvik sub-system behind it. It finds the pod again by its serial number,
@@ -44,17 +43,18 @@ class ZephonConnection;
 // validity) or from the bootloader (control pod first, then the Talvik
 // sub-system, a restart and the validity).
 //
-// Each step starts one operation whose callbacks put one result into the
-// event queue: 1 done, 0 failed. A 1000 ms poll timer takes at most one result
-// per tick and starts the next step, or ends the installation on a failure;
-// so the steps keep a steady pace. While an operation talks over the
-// updater's own connection, that connection is pumped every 10 ms, so a
+// A step machine on DeviceStepQueue, paced at one step a second: each
+// planned step starts one operation in a run of the queue of its own, whose
+// callbacks push the step that follows (the next planned step, or the
+// failure); so the steps keep a steady pace. While an operation talks over
+// the updater's own connection, that connection is pumped every 10 ms, so a
 // request leaves at once rather than at the next tick and its answer is not
 // raced by the exchange's own time-out.
 //
-// Results belong to the step that asked for them: a result that arrives
-// after its step has ended (a late second answer, a time-out of an earlier
-// installation) is dropped, never taken by a later step or installation.
+// Results belong to the planned step that asked for them: a result that
+// arrives after its step has ended (a late second answer, a time-out of an
+// earlier installation) is dropped, never taken by a later step or
+// installation.
 //
 // Every accepted start ends with exactly one finished, always from a timer
 // slot and never from inside startUpdate, each preceded by
@@ -71,11 +71,9 @@ public:
     using VersionTable = UserSettingsRecordVersionTable;
     using Percent = vesk::v2::RangedInteger<unsigned char, 0, 100>;
 
+    // One step a second; the connection of an operation is pumped every
+    // DeviceStepFrame::TICK_MS.
     static constexpr int POLL_MS = 1000;
-    static constexpr int PUMP_MS = 10;
-    // As long as the bootloader putter waits after its own reset into the
-    // application: the pod needs it to leave the bus before it is looked for.
-    static constexpr int RESTART_WAIT_MS = 5000;
     static constexpr int RAMP_STEP_MS = 500;
     static constexpr int RAMP_FIRST = 90;
     static constexpr int RAMP_LAST = 100;
@@ -103,13 +101,29 @@ public:
                                    const std::function<void(bool)>& done, const std::function<void()>& onFailure);
 
 private:
+    // What a result of the running operation leads to.
+    enum class Step : std::uint8_t {
+        BEGIN_PLAN,              // the pod was found: where it runs chooses the plan
+        NEXT,                    // the operation ended well: the next planned step
+        FAIL,                    // it failed: the installation fails
+        SUCCEED,                 // the indication is cleared after a confirmed check
+        END_FAILED,              // the clearing after a failure has ended
+        WAIT_FOR_TALVIK_MARK,    // the Talvik sub-system's mark may still be clearing
+    };
+
+    void runStep(Step step);
+    // Each ends the run of the operation that has ended well first.
+    void beginPlanWherePodWasFound();
+    void continueWithPlan();
     void beginPlan(UpdatePath path);
     void runNextStep();
-    void runStep(const PlannedStep& planned);
+    void runPlannedStep(const PlannedStep& planned);
 
     void indicateUpgrade(bool on);
     void updateTalvik();
-    void afterTalvikMarkCleared();
+    // The Talvik sub-system reports while its mark is still being cleared;
+    // waits for the clearing to end before the next step.
+    void waitForTalvikMarkCleared();
     void storeSettings();
     Version newControlPodVersion() const;
     // Whether the control-pod change of this installation must have the
@@ -134,32 +148,18 @@ private:
 
     // The shown share of the installation for a percentage of the running operation.
     int chainProgress(int percent) const;
-    // Progress of the step numbered `step`; nothing once that step has ended.
-    std::function<void(Percent)> progressOfStep(std::uint64_t step);
+    // Progress of the running operation; nothing once its run has ended.
+    std::function<void(Percent)> progressOfOperation();
 
-    bool connectToDetector(const QString& location);
-    // Numbers the step that starts now and forgets every earlier result.
-    std::uint64_t beginStep();
-    // Queues a result of the step numbered `step`, unless that step has ended.
-    void pushEvent(std::uint64_t step, bool done);
-    // Starts an operation of the step with the two callbacks that queue its
-    // result, done and failed.
+    // Starts an operation with the two callbacks that push its result, done
+    // and failed.
     using StepStarter =
         std::function<void(const std::function<void()>& done, const std::function<void()>& failed)>;
-    // Opens the updater's own connection to the pod, starts the operation
-    // over it and waits for its result while pumping the connection; a pod
-    // that cannot be reached ends the installation with a failure.
-    void startOverOwnConnection(const StepStarter& start, const std::function<void()>& onEvent);
-    // The same over the connection that is open now.
-    void startOverOpenConnection(const StepStarter& start, const std::function<void()>& onEvent);
-    // Waits for the running operation, which drives a connection of its own.
-    void waitForEvent(const std::function<void()>& onEvent);
-    // Waits for an operation over the updater's own connection and pumps it.
-    void waitForEventPolling(const std::function<void()>& tick, const std::function<void()>& onEvent);
-    void startEventPolling(const std::function<void()>& tick, const std::function<void()>& onEvent,
-                           const std::function<void()>& onFailure);
-    void disconnectTimers();
-    void stopPolling();
+    // Opens the updater's own connection to the pod in a new run, starts the
+    // operation over it and waits for its result while pumping the
+    // connection; done pushes `next`. A pod that cannot be reached ends the
+    // installation with a failure.
+    void startOverOwnConnection(const StepStarter& start, Step next);
     void finish(UpdaterStatus status);
 
     VersionTable versionTable_;
@@ -167,9 +167,6 @@ private:
     vesk::zephon::ProductTypeId applicationProductType_;
     vesk::zephon::ProductTypeId foundProductType_ = vesk::zephon::ProductTypeId::RESERVED;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
-    std::shared_ptr<ZephonConnection> connection_;
-    QTimer pollTimer_;
-    QTimer pumpTimer_;
     QString location_;
     FileList fileList_;
     FileListBuilder fileListBuilder_;
@@ -188,9 +185,6 @@ private:
     bool indicationShown_ = false;
     // The pod was last known to run its application where location_ says.
     bool podInApplication_ = false;
-    std::deque<char> eventQueue_;
-    // Numbers the steps; a result carries the number of the step it belongs to.
-    std::uint64_t step_ = 0;
     bool validityComplete_ = false;
     std::uint32_t validFlags_ = 0;
     std::uint32_t validMask_ = 0;
@@ -206,9 +200,9 @@ private:
     std::int64_t controlPodBytes_ = 0;
     std::int64_t talvikBytes_ = 0;
 
-    std::function<void()> poll_;
     std::function<void(Percent)> finishUpProgress_;
-    std::function<void()> onFailure_;
+    // Last, so that it goes first: no result reaches a member that has gone.
+    DeviceStepQueue<Step> steps_;
 };
 
 }  // namespace kelo

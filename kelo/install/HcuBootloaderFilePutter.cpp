@@ -24,10 +24,6 @@ std::uint32_t sizeOf(const QString& path) {
     return static_cast<std::uint32_t>(std::clamp<qint64>(size, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-QString nameOf(vesk::zephon::ProductTypeId productType) {
-    return QString::fromLatin1(vesk::zephon::productTypeName(productType));
-}
-
 }  // namespace
 
 HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProductType,
@@ -36,7 +32,7 @@ HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProduct
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      steps_(controlCentre_, [this](int step) { runStep(step); }),
+      steps_(controlCentre_, [this](Step step) { runStep(step); }),
       loginAgent_(*controlCentre_),
       offsetGetter_(controlCentre_, OFFSET_ATTEMPTS, OFFSET_TIMEOUT_MS, OFFSET_TIMEOUT_MS),
       filePutter_(controlCentre_, FilePutter::CHUNK_SIZE, FILE_PUT_ATTEMPTS, firstPacketTimeoutMs,
@@ -67,7 +63,7 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
         pendingOffsetChecks_.push_back(fileId);
         totalBytes_ += sizeOf(path);
     }
-    run_ = Run{relocationKey, location, resetToApplication, onDone, onProgress, onFailure};
+    request_ = Request{relocationKey, location, resetToApplication, onDone, onProgress, onFailure};
 
     // The overall percent is a share of all bytes; files that hold none give
     // nothing to share out, and a pod given only such files would be sent
@@ -81,135 +77,142 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
         finish(false);
         return;
     }
-    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, LOG_IN_FOUND_IN_BOOTLOADER,
-                                                      applicationProductType_, LOG_IN_FOUND_IN_APPLICATION,
-                                                      FINISH_WITH_FAILURE),
-                             steps_.pushLater(FINISH_WITH_FAILURE));
+    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, Step::LOG_IN_FOUND_IN_BOOTLOADER,
+                                                      applicationProductType_, Step::LOG_IN_FOUND_IN_APPLICATION,
+                                                      Step::FINISH_WITH_FAILURE),
+                             steps_.pushLater(Step::FINISH_WITH_FAILURE));
     steps_.startTicks();
 }
 
-void HcuBootloaderFilePutter::runStep(int step) {
+void HcuBootloaderFilePutter::runStep(Step step) {
     switch (step) {
-    case LOG_IN_FOUND_IN_BOOTLOADER:
-        logIn(vesk::zephon::ProductTypeId{bootloaderProductType_}, CHECK_NEXT_OFFSET);
+    case Step::LOG_IN_FOUND_IN_BOOTLOADER:
+        logIn(vesk::zephon::ProductTypeId{bootloaderProductType_}, Step::CHECK_NEXT_OFFSET);
         break;
-    case LOG_IN_FOUND_IN_APPLICATION:
-        logIn(vesk::zephon::ProductTypeId{applicationProductType_}, RESET_TO_BOOTLOADER);
+    case Step::LOG_IN_FOUND_IN_APPLICATION:
+        logIn(vesk::zephon::ProductTypeId{applicationProductType_}, Step::RESET_TO_BOOTLOADER);
         break;
-    case CHECK_NEXT_OFFSET:
+    case Step::CHECK_NEXT_OFFSET:
         checkNextOffset();
         break;
-    case RESET_TO_BOOTLOADER:
+    case Step::RESET_TO_BOOTLOADER:
         resetToBootloader();
         break;
-    case RELOCATE_IN_BOOTLOADER:
-    case RELOCATE_IN_APPLICATION:
-        relocate(static_cast<Step>(step));
+    case Step::RELOCATE_IN_BOOTLOADER:
+        relocateInBootloader();
         break;
-    case LOG_IN_AFTER_RELOCATION:
-        logIn(vesk::zephon::ProductTypeId{bootloaderProductType_}, PUT_NEXT_FILE);
+    case Step::RELOCATE_IN_APPLICATION:
+        relocateInApplication();
         break;
-    case PUT_NEXT_FILE:
+    case Step::LOG_IN_AFTER_RELOCATION:
+        logInAfterRelocation();
+        break;
+    case Step::PUT_NEXT_FILE:
         putNextFile();
         break;
-    case RESET_TO_APPLICATION:
+    case Step::RESET_TO_APPLICATION:
         resetToApplication();
         break;
-    case FINISH_WITH_FAILURE:
+    case Step::FINISH_WITH_FAILURE:
         finish(false);
         break;
-    case FINISH_WITH_SUCCESS:
+    case Step::FINISH_WITH_SUCCESS:
         finish(true);
         break;
-    default:
-        break;  // not a step of this machine
     }
 }
 
 void HcuBootloaderFilePutter::logIn(vesk::zephon::ProductTypeId productType, Step next) {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
-    loginAgent_.start(productType, steps_.pushLater(next), steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.setPhase(StepPhase::RUNNING);
+    loginAgent_.start(productType, steps_.pushLater(next), steps_.pushLater(Step::FINISH_WITH_FAILURE));
+}
+
+void HcuBootloaderFilePutter::logInAfterRelocation() {
+    if (!connectToDetector(location_)) {
+        finish(false);
+        return;
+    }
+    logIn(vesk::zephon::ProductTypeId{bootloaderProductType_}, Step::PUT_NEXT_FILE);
 }
 
 void HcuBootloaderFilePutter::checkNextOffset() {
     if (pendingOffsetChecks_.empty()) {
-        steps_.push(PUT_NEXT_FILE);
+        steps_.push(Step::PUT_NEXT_FILE);
         return;
     }
-    steps_.setBusy(DeviceStepQueue::RUNNING);
+    steps_.setPhase(StepPhase::RUNNING);
     const vesk::quorvel::FileId fileId = pendingOffsetChecks_.front();
     pendingOffsetChecks_.pop_front();
-    const std::uint32_t run = steps_.run();
-    offsetGetter_.start(
-        [this, run](const unsigned int& offset) {
-            // a file begun before needs the pod reset so that it starts afresh
-            if (steps_.current(run)) steps_.push(offset == 0 ? CHECK_NEXT_OFFSET : RESET_TO_BOOTLOADER);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE), fileId);
+    offsetGetter_.start(steps_.forThisRun([this](const unsigned int& offset) {
+                            // a file begun before needs the pod reset so that it starts afresh
+                            steps_.push(offset == 0 ? Step::CHECK_NEXT_OFFSET : Step::RESET_TO_BOOTLOADER);
+                        }),
+                        steps_.pushLater(Step::FINISH_WITH_FAILURE), fileId);
 }
 
 void HcuBootloaderFilePutter::resetToBootloader() {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
-    resetToBootloaderRequester_.start(steps_.pushLater(RELOCATE_IN_BOOTLOADER),
-                                      steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.setPhase(StepPhase::RUNNING);
+    resetToBootloaderRequester_.start(steps_.pushLater(Step::RELOCATE_IN_BOOTLOADER),
+                                      steps_.pushLater(Step::FINISH_WITH_FAILURE));
 }
 
-void HcuBootloaderFilePutter::relocate(Step step) {
+void HcuBootloaderFilePutter::relocateInBootloader() {
     steps_.relocate(
-        run_.startLocation, run_.relocationKey,
-        [this, step](vesk::zephon::ProductTypeId productType, const QString& location) {
-            const auto type = static_cast<std::uint16_t>(productType);
-            if (step == RELOCATE_IN_BOOTLOADER) {
-                // A pod that ignored the reset still runs its application;
-                // it takes neither the bootloader's login nor the image.
-                if (type != bootloaderProductType_) {
-                    qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-                    steps_.push(FINISH_WITH_FAILURE);
-                    return;
-                }
-                steps_.push(connectToDetector(location) ? LOG_IN_AFTER_RELOCATION : FINISH_WITH_FAILURE);
+        request_.startLocation, request_.relocationKey,
+        [this](vesk::zephon::ProductTypeId productType, const QString& location) {
+            // A pod that ignored the reset still runs its application; it
+            // takes neither the bootloader's login nor the image.
+            if (static_cast<std::uint16_t>(productType) != bootloaderProductType_) {
+                logInvalidProductType(productType);
+                steps_.push(Step::FINISH_WITH_FAILURE);
                 return;
             }
-            if (type == bootloaderProductType_) {
-                steps_.push(FINISH_WITH_FAILURE);
-                return;
-            }
-            if (type == applicationProductType_) {
-                location_ = location;
-                steps_.push(FINISH_WITH_SUCCESS);
-                return;
-            }
-            qDebug().noquote() << "Invalid product type reported" << nameOf(productType);
-            steps_.push(FINISH_WITH_FAILURE);
+            location_ = location;
+            steps_.push(Step::LOG_IN_AFTER_RELOCATION);
         },
-        FINISH_WITH_FAILURE);
+        Step::FINISH_WITH_FAILURE);
+}
+
+void HcuBootloaderFilePutter::relocateInApplication() {
+    steps_.relocate(
+        request_.startLocation, request_.relocationKey,
+        [this](vesk::zephon::ProductTypeId productType, const QString& location) {
+            const auto type = static_cast<std::uint16_t>(productType);
+            if (type == bootloaderProductType_) {
+                steps_.push(Step::FINISH_WITH_FAILURE);
+                return;
+            }
+            if (type != applicationProductType_) {
+                logInvalidProductType(productType);
+                steps_.push(Step::FINISH_WITH_FAILURE);
+                return;
+            }
+            location_ = location;
+            steps_.push(Step::FINISH_WITH_SUCCESS);
+        },
+        Step::FINISH_WITH_FAILURE);
 }
 
 void HcuBootloaderFilePutter::putNextFile() {
     if (files_.empty()) {
-        steps_.push(run_.resetToApplication ? RESET_TO_APPLICATION : FINISH_WITH_SUCCESS);
+        steps_.push(request_.resetToApplication ? Step::RESET_TO_APPLICATION : Step::FINISH_WITH_SUCCESS);
         return;
     }
-    steps_.setBusy(DeviceStepQueue::RUNNING);
+    steps_.setPhase(StepPhase::RUNNING);
     const auto [fileId, path] = files_.front();
     files_.pop_front();
-    const std::uint32_t run = steps_.run();
-    filePutter_.start(
-        [this, run, path = path] {
-            if (!steps_.current(run)) return;
-            completedBytes_ += sizeOf(path);
-            steps_.push(PUT_NEXT_FILE);
-        },
-        [this, run, path = path](Percent percent) {
-            if (steps_.current(run)) reportProgress(percent, path);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE), path, fileId);
+    filePutter_.start(steps_.forThisRun([this, path = path] {
+                          completedBytes_ += sizeOf(path);
+                          steps_.push(Step::PUT_NEXT_FILE);
+                      }),
+                      steps_.forThisRun([this, path = path](Percent percent) { reportProgress(percent, path); }),
+                      steps_.pushLater(Step::FINISH_WITH_FAILURE), path, fileId);
 }
 
 void HcuBootloaderFilePutter::resetToApplication() {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
-    resetToApplicationRequester_.start(steps_.pushAfterResetWait(RELOCATE_IN_APPLICATION),
-                                       steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.setPhase(StepPhase::RUNNING);
+    resetToApplicationRequester_.start(steps_.pushAfterResetWait(Step::RELOCATE_IN_APPLICATION),
+                                       steps_.pushLater(Step::FINISH_WITH_FAILURE));
 }
 
 void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString& path) {
@@ -217,12 +220,12 @@ void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString&
     const double sent = filePercent.value() / 100.0 * sizeOf(path) + completedBytes_;
     bytesSent_ = static_cast<std::uint32_t>(std::clamp(sent, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
     const double percent = static_cast<double>(bytesSent_) / totalBytes_ * 100.0;
-    run_.onProgress(Percent(static_cast<unsigned char>(std::min(percent, 100.0))));
+    request_.onProgress(Percent(static_cast<unsigned char>(std::min(percent, 100.0))));
 }
 
 bool HcuBootloaderFilePutter::connectToDetector(const QString& location) {
     location_ = location;
-    return steps_.connect(location);
+    return steps_.openConnection(location);
 }
 
 void HcuBootloaderFilePutter::stop() {
@@ -233,15 +236,15 @@ void HcuBootloaderFilePutter::stop() {
 }
 
 void HcuBootloaderFilePutter::finish(bool success) {
-    const Run run = std::move(run_);
-    run_ = Run{};
+    const Request request = std::move(request_);
+    request_ = Request{};
     const QString location = location_;
     stop();
     if (success) {
-        run.onDone(location);
+        request.onDone(location);
         return;
     }
-    run.onFailure();
+    request.onFailure();
 }
 
 }  // namespace kelo

@@ -69,23 +69,24 @@ public:
                const std::function<void(Percent)>& onProgress, const std::function<void()>& onFailure,
                bool resetToApplication);
 
-    bool isBusy() const { return steps_.busy() != DeviceStepQueue::IDLE; }
+    bool isBusy() const { return steps_.isBusy(); }
 
 private:
-    enum Step : int {
-        LOG_IN_FOUND_IN_BOOTLOADER = 0,
-        LOG_IN_FOUND_IN_APPLICATION = 1,
-        CHECK_NEXT_OFFSET = 2,
-        RESET_TO_BOOTLOADER = 3,
-        RELOCATE_IN_BOOTLOADER = 4,
-        RELOCATE_IN_APPLICATION = 5,
-        LOG_IN_AFTER_RELOCATION = 6,
-        PUT_NEXT_FILE = 7,
-        RESET_TO_APPLICATION = 8,
-        FINISH_WITH_FAILURE = 9,
-        FINISH_WITH_SUCCESS = 10,
+    enum class Step : std::uint8_t {
+        LOG_IN_FOUND_IN_BOOTLOADER,
+        LOG_IN_FOUND_IN_APPLICATION,
+        CHECK_NEXT_OFFSET,
+        RESET_TO_BOOTLOADER,
+        RELOCATE_IN_BOOTLOADER,
+        RELOCATE_IN_APPLICATION,
+        LOG_IN_AFTER_RELOCATION,
+        PUT_NEXT_FILE,
+        RESET_TO_APPLICATION,
+        FINISH_WITH_FAILURE,
+        FINISH_WITH_SUCCESS,
     };
-    struct Run {
+    // What start was given, kept until the put reports.
+    struct Request {
         QString relocationKey;
         QString startLocation;
         bool resetToApplication = true;
@@ -94,11 +95,15 @@ private:
         std::function<void()> onFailure;
     };
 
-    void runStep(int step);
+    void runStep(Step step);
     void logIn(vesk::zephon::ProductTypeId productType, Step next);
+    void logInAfterRelocation();
     void checkNextOffset();
     void resetToBootloader();
-    void relocate(Step step);
+    // After the reset into the bootloader: the pod must be found there.
+    void relocateInBootloader();
+    // After the reset into the application: the pod must be found there.
+    void relocateInApplication();
     void putNextFile();
     void resetToApplication();
     void reportProgress(Percent filePercent, const QString& path);
@@ -110,7 +115,7 @@ private:
     std::uint16_t applicationProductType_;
     QString location_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
-    DeviceStepQueue steps_;
+    DeviceStepQueue<Step> steps_;
     OperatorUserLoginAgent loginAgent_;
     FilePutOffsetGetter offsetGetter_;
     FilePutter filePutter_;
@@ -122,7 +127,7 @@ private:
     ProductTypeGetter productTypeGetter_;
     SoftwareResetToBootloaderRequester resetToBootloaderRequester_;
     SoftwareResetToApplicationRequester resetToApplicationRequester_;
-    Run run_;
+    Request request_;
 };
 
 }  // namespace kelo

@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "kelo/catalogue/TalvikComponentUpdate.h"
-#include "kelo/core/TimeBase.h"
-#include "kelo/device/ZephonConnection.h"
-#include "kelo/install/EventLoopWait.h"
 #include "kelo/install/TalvikFilePutter.h"
+#include "kelo/install/UpdatePlan.h"
 #include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
@@ -36,10 +34,6 @@ constexpr int INDICATOR_ATTEMPTS = 5;
 constexpr std::int64_t INDICATOR_FIRST_TIMEOUT_MS = 3000;
 constexpr std::int64_t INDICATOR_RESEND_TIMEOUT_MS = 1000;
 
-// events of the step waits
-constexpr char STEP_FAILED = 0;
-constexpr char STEP_DONE = 1;
-
 // A missing file counts as empty.
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
@@ -62,26 +56,13 @@ TalvikComponentUpdater::TalvikComponentUpdater(vesk::zephon::ProductTypeId produ
           VALIDITY_POLL_INTERVAL_MS)),
       filePutter_(std::make_unique<TalvikFilePutter>(productType, subType)),
       upgradeIndicator_(std::make_unique<FirmwareUpgradeIndicator>(
-          controlCentre_, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS, INDICATOR_RESEND_TIMEOUT_MS)) {
-    poll_ = [this] {
-        if (connection_) connection_->process();
-    };
-    cleanUp_ = [this] {
-        clearing_ = false;
-        endWait();
-        if (!startAfterClearing_) return;
-        startAfterClearing_ = false;
-        events_.clear();
-        indicateUpgradeThen([this] { startPut(); });
-    };
-    onFailure_ = [this] { finish(false); };
-    onSuccess_ = [this] { finish(true); };
-}
+          controlCentre_, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS, INDICATOR_RESEND_TIMEOUT_MS)),
+      steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::SILENT) {}
 
 TalvikComponentUpdater::TalvikComponentUpdater(vesk::zephon::ProductTypeId productType, std::uint8_t subType)
     : TalvikComponentUpdater(productType, subType, std::make_shared<IndirectConnectionComponentRelocator>()) {}
 
-TalvikComponentUpdater::~TalvikComponentUpdater() { endWait(); }
+TalvikComponentUpdater::~TalvikComponentUpdater() = default;
 
 void TalvikComponentUpdater::startUpdate(const TalvikComponentIdentity& identity, const QString& location,
                                          const TalvikComponentUpdate& update,
@@ -125,174 +106,139 @@ void TalvikComponentUpdater::startUpdate(const TalvikComponentIdentity& identity
         startAfterClearing_ = true;
         return;
     }
-    events_.clear();
-    indicateUpgradeThen([this] { startPut(); });
+    steps_.begin();
+    indicateUpgrade();
 }
 
-void TalvikComponentUpdater::indicateUpgradeThen(const std::function<void()>& next) {
-    if (!connectToDetector(location_)) {
+void TalvikComponentUpdater::runStep(Step step) {
+    switch (step) {
+    case Step::PUT_IMAGES:
+        putImages();
+        break;
+    case Step::READ_VERSION:
+        readVersion();
+        break;
+    case Step::CHECK_VERSION:
+        checkVersionAndLogIn();
+        break;
+    case Step::READ_VALIDITY:
+        readValidity();
+        break;
+    case Step::CHECK_VALIDITY:
+        checkValidity();
+        break;
+    case Step::FAIL:
+        finish(false);
+        break;
+    case Step::SUCCEED:
+        finish(true);
+        break;
+    case Step::END_MARK_CLEARING:
+        endMarkClearing();
+        break;
+    }
+}
+
+void TalvikComponentUpdater::indicateUpgrade() {
+    if (!steps_.openConnection(location_)) {
         qWarning("TalvikComponentUpdater: could not establish connection for indicate upgrade");
-        onFailure_();
+        finish(false);
         return;
     }
-    startIndicator(true);
-    startEventPolling(poll_, next);
+    startIndicator(true, Step::PUT_IMAGES);
+    steps_.startTicks();
 }
 
-bool TalvikComponentUpdater::clearUpgradeMark() {
-    if (!connectToDetector(location_)) {
-        // Said once; the run ends here rather than trying this location again.
-        qWarning("TalvikComponentUpdater: could not establish connection for indicate upgrade");
-        cleanUp_();
-        return false;
-    }
-    clearing_ = true;
-    startIndicator(false);
-    startEventPolling(poll_, cleanUp_);
-    return true;
-}
-
-void TalvikComponentUpdater::startIndicator(bool on) {
+void TalvikComponentUpdater::startIndicator(bool on, Step next) {
     // A module that refuses the mark, or its clearing, is updated all the same.
-    upgradeIndicator_->start(
-        on, [this] { events_.push_back(STEP_DONE); },
-        [this] {
-            qWarning("could not indicate upgrade, continuing anyway");
-            events_.push_back(STEP_DONE);
-        });
+    upgradeIndicator_->start(on, steps_.pushLater(next), steps_.forThisRun([this, next] {
+        qWarning("could not indicate upgrade, continuing anyway");
+        steps_.push(next);
+    }));
 }
 
 std::function<void()> TalvikComponentUpdater::stepFailure(const char* warning) {
-    return [this, warning] {
+    return steps_.forThisRun([this, warning] {
         qWarning("%s", warning);
-        events_.push_back(STEP_FAILED);
-    };
+        steps_.push(Step::FAIL);
+    });
 }
 
-void TalvikComponentUpdater::startEventPolling(const std::function<void()>& tick, const std::function<void()>& next) {
-    QObject::connect(
-        &pollTimer_, &QTimer::timeout, &pollTimer_,
-        [this, tick, next] {
-            tick();
-            if (events_.empty()) return;
-            const char event = events_.front();
-            events_.pop_front();
-            // The wait ends before the next step, which may start a new one.
-            const std::function<void()> continuation = event != STEP_FAILED ? next : onFailure_;
-            endWait();
-            continuation();
-        },
-        Qt::DirectConnection);
-    pollTimer_.start(TimeBase::ms(POLL_INTERVAL_MS));
-}
-
-void TalvikComponentUpdater::endWait() {
-    pollTimer_.stop();
-    QObject::disconnect(&pollTimer_, &QTimer::timeout, nullptr, nullptr);
-    releaseConnection();
-}
-
-bool TalvikComponentUpdater::connectToDetector(const QString& location) {
-    releaseConnection();
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) return false;
-    connection_->addControlCentre(controlCentre_);
-    return true;
-}
-
-void TalvikComponentUpdater::releaseConnection() {
-    if (!connection_) return;
-    connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
-}
-
-void TalvikComponentUpdater::startPut() {
+void TalvikComponentUpdater::putImages() {
+    // the putter makes and pumps its own connection
+    steps_.releaseConnection();
     filePutter_->start(
         relocator_, cpuAppPath_, cpuNetPath_, serialNumber_, location_,
-        [this](const QString& newLocation) {
+        steps_.forThisRun([this](const QString& newLocation) {
             location_ = newLocation;
-            events_.push_back(STEP_DONE);
-        },
-        [this](Progress percent) { reportProgress(percent.value() * 50.0 / 100.0); },
-        [this](Progress percent) { reportProgress(percent.value() * 25.0 / 100.0 + 50.0); },
-        [this](Progress percent) { reportProgress(percent.value() * 22.0 / 100.0 + 75.0); },
+            steps_.push(Step::READ_VERSION);
+        }),
+        steps_.forThisRun([this](Progress percent) { reportProgress(percent.value() * 50.0 / 100.0); }),
+        steps_.forThisRun([this](Progress percent) { reportProgress(percent.value() * 25.0 / 100.0 + 50.0); }),
+        steps_.forThisRun([this](Progress percent) { reportProgress(percent.value() * 22.0 / 100.0 + 75.0); }),
         stepFailure("TalvikComponentUpdater: file put failure"));
-    // the putter pumps its own connection
-    startEventPolling([] {}, [this] { startVersionCheck(); });
 }
 
-void TalvikComponentUpdater::startVersionCheck() {
+void TalvikComponentUpdater::readVersion() {
     qDebug("TalvikComponentUpdater: file put complete, getting software version");
-    if (!connectToDetector(location_)) {
-        onFailure_();
+    if (!steps_.openConnection(location_)) {
+        finish(false);
         return;
     }
-    versionGetter_->start(
-        [this](Version version) {
-            reportWithPauses(97, 98);
-            receivedVersion_ = version;
-            events_.push_back(STEP_DONE);
-        },
-        stepFailure("TalvikComponentUpdater: failed software version get"));
-    startEventPolling(poll_, [this] { compareVersionAndLogIn(); });
+    versionGetter_->start(steps_.forThisRun([this](Version version) {
+                              receivedVersion_ = version;
+                              steps_.push(Step::CHECK_VERSION);
+                          }),
+                          stepFailure("TalvikComponentUpdater: failed software version get"));
 }
 
-void TalvikComponentUpdater::compareVersionAndLogIn() {
+void TalvikComponentUpdater::checkVersionAndLogIn() {
+    if (!reportWithPauses(97, 98)) return;
     qDebug("TalvikComponentUpdater: logging in after version check");
     if (receivedVersion_ != expectedVersion_) {
         qWarning().noquote() << "Firmware update failed. Wanted to update to" << quoted(expectedVersion_)
                              << "but device now has" << quoted(receivedVersion_);
-        onFailure_();
+        finish(false);
         return;
     }
     // This warning and the one of the validity step name the step before
     // them; they keep the words the log has always had.
-    if (!connectToDetector(location_)) {
+    if (!steps_.openConnection(location_)) {
         qWarning("TalvikComponentUpdater: could not establish connection for version check");
-        onFailure_();
+        finish(false);
         return;
     }
-    loginAgent_->start(
-        productType_, subType_,
-        [this] {
-            reportWithPauses(98, 99);
-            events_.push_back(STEP_DONE);
-        },
-        stepFailure("TalvikComponentUpdater: failed login for version check"));
-    startEventPolling(poll_, [this] { startValidityCheck(); });
+    loginAgent_->start(productType_, subType_, steps_.pushLater(Step::READ_VALIDITY),
+                       stepFailure("TalvikComponentUpdater: failed login for version check"));
 }
 
-void TalvikComponentUpdater::startValidityCheck() {
+void TalvikComponentUpdater::readValidity() {
+    if (!reportWithPauses(98, 99)) return;
     qDebug("TalvikComponentUpdater: attempting upgradeable component validity get after log in");
-    if (!connectToDetector(location_)) {
+    if (!steps_.openConnection(location_)) {
         qWarning("TalvikComponentUpdater: could not establish connection for login");
-        onFailure_();
+        finish(false);
         return;
     }
-    validityGetter_->start(
-        [this](bool complete, unsigned int flags, unsigned int mask) {
-            reportWithPauses(99, 100);
-            validityComplete_ = complete;
-            validFlags_ = flags;
-            validMask_ = mask;
-            events_.push_back(STEP_DONE);
-        },
-        stepFailure("TalvikComponentUpdater: failed upgradeable component validity get"));
-    startEventPolling(poll_, [this] { decide(); });
+    validityGetter_->start(steps_.forThisRun([this](bool complete, unsigned int flags, unsigned int mask) {
+                               validityComplete_ = complete;
+                               validFlags_ = flags;
+                               validMask_ = mask;
+                               steps_.push(Step::CHECK_VALIDITY);
+                           }),
+                           stepFailure("TalvikComponentUpdater: failed upgradeable component validity get"));
 }
 
-void TalvikComponentUpdater::decide() {
+void TalvikComponentUpdater::checkValidity() {
+    if (!reportWithPauses(99, 100)) return;
+    steps_.releaseConnection();
     qDebug("TalvikComponentUpdater: checking upgradeable component validity");
-    // Valid only when the module finished its check and reported at least one
-    // component, every one of them valid: an unfinished check or an empty
-    // mask proves nothing.
-    const bool valid = validityComplete_ && validMask_ != 0 && (validFlags_ & validMask_) == validMask_;
-    if (!valid) {
+    if (!talvikValidityConfirmed(validityComplete_, validFlags_, validMask_)) {
         qWarning("Firmware update failed. Component flags are invalid after update.");
-        onFailure_();
+        finish(false);
         return;
     }
-    onSuccess_();
+    finish(true);
 }
 
 void TalvikComponentUpdater::finish(bool succeeded) {
@@ -304,6 +250,28 @@ void TalvikComponentUpdater::finish(bool succeeded) {
     report(succeeded && clearing);
 }
 
+bool TalvikComponentUpdater::clearUpgradeMark() {
+    if (!steps_.openConnection(location_)) {
+        // Said once; the run ends here rather than trying this location again.
+        qWarning("TalvikComponentUpdater: could not establish connection for indicate upgrade");
+        endMarkClearing();
+        return false;
+    }
+    clearing_ = true;
+    startIndicator(false, Step::END_MARK_CLEARING);
+    steps_.startTicks();
+    return true;
+}
+
+void TalvikComponentUpdater::endMarkClearing() {
+    clearing_ = false;
+    steps_.end();
+    if (!startAfterClearing_) return;
+    startAfterClearing_ = false;
+    steps_.begin();
+    indicateUpgrade();
+}
+
 void TalvikComponentUpdater::report(bool succeeded) {
     if (!reporting_) return;
     reporting_ = false;
@@ -313,11 +281,11 @@ void TalvikComponentUpdater::report(bool succeeded) {
     done(succeeded);
 }
 
-void TalvikComponentUpdater::reportWithPauses(int first, int second) {
+bool TalvikComponentUpdater::reportWithPauses(int first, int second) {
     reportProgress(first);
-    waitProcessingEvents(PROGRESS_PAUSE_MS);
+    if (!steps_.pause(PROGRESS_PAUSE_MS)) return false;
     reportProgress(second);
-    waitProcessingEvents(PROGRESS_PAUSE_MS);
+    return steps_.pause(PROGRESS_PAUSE_MS);
 }
 
 void TalvikComponentUpdater::reportProgress(double percent) {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "kelo/core/Version.h"
+#include "kelo/install/DeviceStepQueue.h"
 #include "kelo/services/IComponentRelocator.h"
 #include "vesk/RangedInteger.h"
 #include "vesk/zephon/ProductTypeId.h"
@@ -25,7 +24,6 @@ class SoftwareVersionGetter;
 class TalvikComponentUpdate;
 class TalvikFilePutter;
 class UpgradeableComponentValidityGetter;
-class ZephonConnection;
 struct TalvikComponentIdentity;
 
 // Updates the Talvik sub-system behind a control pod and checks that the
@@ -42,15 +40,15 @@ struct TalvikComponentIdentity;
 // putter's waiting ramps 75..97, then 97, 98 (version), 98, 99 (login),
 // 99, 100 (validity).
 //
-// Each step that talks to the module opens its own connection to the current
-// location and releases it when its result arrives; a 10 ms poll timer pumps
-// it and waits for that result. The caller learns the outcome while the mark
-// is still being cleared; the clearing finishes on its own afterwards.
+// A step machine on DeviceStepQueue. Each step that talks to the module
+// opens its own connection to the current location, which the 10 ms ticks
+// pump until the next step replaces or releases it. The caller learns the
+// outcome while the mark is still being cleared; the clearing finishes on
+// its own afterwards.
 class TalvikComponentUpdater {
 public:
     using Progress = vesk::v2::RangedInteger<unsigned char, 0, 100>;
 
-    static constexpr int POLL_INTERVAL_MS = 10;
     static constexpr int PROGRESS_PAUSE_MS = 1000;
 
     TalvikComponentUpdater(vesk::zephon::ProductTypeId productType, std::uint8_t subType,
@@ -80,33 +78,44 @@ public:
     bool isClearingMark() const { return clearing_; }
 
 private:
-    void indicateUpgradeThen(const std::function<void()>& next);
+    enum class Step : std::uint8_t {
+        PUT_IMAGES,        // the mark has answered: put, reset, find the module again
+        READ_VERSION,      // the putter found the module
+        CHECK_VERSION,     // the version arrived: compare it, log in again
+        READ_VALIDITY,     // logged in
+        CHECK_VALIDITY,    // the validity arrived
+        FAIL,
+        SUCCEED,
+        END_MARK_CLEARING, // the clearing of the mark has answered
+    };
+
+    void runStep(Step step);
+    // Connects to the module and marks the upgrade on it; the run fails
+    // when no connection can be made.
+    void indicateUpgrade();
+    void putImages();
+    void readVersion();
+    void checkVersionAndLogIn();
+    void readValidity();
+    void checkValidity();
+    // Clears the mark and reports; the clearing goes on after the report.
+    void finish(bool succeeded);
     // False when no connection could be made for the clearing.
     bool clearUpgradeMark();
-    void startIndicator(bool on);
-    // Logs the warning and ends the current step's wait with a failure.
+    void endMarkClearing();
+    // The indicator's callbacks: a refusal is logged and the run goes on.
+    void startIndicator(bool on, Step next);
+    // Logs the warning and fails the step.
     std::function<void()> stepFailure(const char* warning);
-    void startEventPolling(const std::function<void()>& tick, const std::function<void()>& next);
-    void endWait();
-    bool connectToDetector(const QString& location);
-    void releaseConnection();
-
-    void startPut();
-    void startVersionCheck();
-    void compareVersionAndLogIn();
-    void startValidityCheck();
-    void decide();
-    void finish(bool succeeded);
     void report(bool succeeded);
-    // Two values, each followed by the pause, while the event loop runs.
-    void reportWithPauses(int first, int second);
+    // Two values, each followed by the pause, while the event loop runs;
+    // false when the run ended or the updater went meanwhile.
+    bool reportWithPauses(int first, int second);
     void reportProgress(double percent);
 
     QString location_;
-    QTimer pollTimer_;
     vesk::zephon::ProductTypeId productType_;
     std::uint8_t subType_;
-    std::shared_ptr<ZephonConnection> connection_;
     std::shared_ptr<IComponentRelocator> relocator_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     std::unique_ptr<OperatorUserLoginAgent> loginAgent_;
@@ -114,7 +123,6 @@ private:
     std::unique_ptr<UpgradeableComponentValidityGetter> validityGetter_;
     std::unique_ptr<TalvikFilePutter> filePutter_;
     std::unique_ptr<FirmwareUpgradeIndicator> upgradeIndicator_;
-    std::deque<char> events_;
     Version receivedVersion_;
     bool validityComplete_ = false;
     std::uint32_t validFlags_ = 0;
@@ -134,10 +142,8 @@ private:
     // a start came while clearing_; it begins when the clearing ends
     bool startAfterClearing_ = false;
 
-    std::function<void()> poll_;
-    std::function<void()> cleanUp_;
-    std::function<void()> onFailure_;
-    std::function<void()> onSuccess_;
+    // Last, so that it goes first.
+    DeviceStepQueue<Step> steps_;
 };
 
 }  // namespace kelo

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 
+#include "kelo/install/DeviceStepQueue.h"
 #include "kelo/services/IComponentRelocator.h"
 #include "vesk/RangedInteger.h"
 #include "vesk/quorvel/FileId.h"
@@ -22,7 +21,6 @@ namespace kelo {
 class FilePutter;
 class OperatorUserLoginAgent;
 class SoftwareResetToApplicationRequester;
-class ZephonConnection;
 
 // Installs the two firmware images of the Talvik sub-system behind the
 // control pod:
@@ -37,15 +35,15 @@ class ZephonConnection;
 //   -> onDone with the location the relocator reported
 //
 // It checks nothing about the result; the caller reads the version and the
-// validity afterwards. The steps run from a 10 ms timer that also pumps the
-// module's connection; every asynchronous step only queues the code of the
-// next one. The waits of the ramps keep the event loop running.
+// validity afterwards. A step machine on DeviceStepQueue: the steps run from
+// a 10 ms timer that also pumps the module's connection, and every
+// asynchronous step only queues the code of the next one. The waits of the
+// ramps keep the event loop running.
 class TalvikFilePutter {
 public:
     using Progress = vesk::v2::RangedInteger<unsigned char, 0, 100>;
     using ProgressHandler = std::function<void(Progress)>;
 
-    static constexpr int STEP_INTERVAL_MS = 10;
     static constexpr int RESET_RAMP_STEP_MS = 388;
     static constexpr int RELOCATION_RAMP_STEP_MS = 100;
 
@@ -66,41 +64,51 @@ public:
                const ProgressHandler& finalProgress, const std::function<void()>& onFailure);
 
 private:
-    // Step codes, in the order a run passes them.
-    enum Step : int {
-        LOGGED_IN = 0,
-        PUT_CPUAPP = 1,
-        PUT_CPUNET = 2,
-        RESET_TO_APPLICATION = 3,
-        RELOCATE = 4,
-        FAIL = 5,
-        FINISH = 6,
+    // In the order a run passes them.
+    enum class Step : std::uint8_t {
+        PUT_CPUAPP,
+        PUT_CPUNET,
+        RESET_TO_APPLICATION,
+        RAMP_WHILE_RESTARTING,
+        RELOCATE,
+        RAMP_AFTER_RELOCATION,
+        FAIL,
+        FINISH,
     };
-    // 0 idle; 1 running, the connection is pumped; 2 waiting for the relocator.
-    enum State : int { IDLE = 0, CONNECTED = 1, RELOCATING = 2 };
+    // What start was given, kept until the run reports.
+    struct Request {
+        QString cpuAppPath;
+        QString cpuNetPath;
+        QString serialNumber;
+        std::function<void(const QString&)> onDone;
+        ProgressHandler cpuAppProgress;
+        ProgressHandler cpuNetProgress;
+        ProgressHandler finalProgress;
+        std::function<void()> onFailure;
+    };
 
-    struct Run;
-
-    bool connectToDetector(const QString& location);
-    void processSteps(const std::shared_ptr<const Run>& run);
-    // False when the run has ended and nothing of the object may be touched.
-    bool perform(Step step, const std::shared_ptr<const Run>& run);
+    void runStep(Step step);
     void putImage(const QString& path, vesk::quorvel::FileId fileId, const ProgressHandler& progress, Step next);
-    void releaseConnection();
-    void tearDown();
+    void resetToApplication();
+    void relocate();
+    // Reports first..last of the final progress, one value per pause; false
+    // when the run ended or the putter went meanwhile.
+    bool ramp(int first, int last, int pauseMs);
+    void rampWhileRestarting();
+    void rampAfterRelocation();
+    void fail();
+    void finish();
 
-    State state_ = IDLE;
-    std::deque<Step> steps_;
     vesk::zephon::ProductTypeId productType_;
     std::uint8_t subType_;
     QString location_;
-    std::shared_ptr<IComponentRelocator> relocator_;
+    Request request_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     std::unique_ptr<OperatorUserLoginAgent> loginAgent_;
-    std::shared_ptr<ZephonConnection> connection_;
     std::unique_ptr<FilePutter> filePutter_;
     std::unique_ptr<SoftwareResetToApplicationRequester> resetRequester_;
-    QTimer stepTimer_;
+    // Last, so that it goes first: it cancels a relocation under way.
+    DeviceStepQueue<Step> steps_;
 };
 
 }  // namespace kelo

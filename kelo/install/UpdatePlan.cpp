@@ -61,13 +61,16 @@ int bootloaderPathProgress(bool talvikStarted, int percent) {
     return std::clamp(shown, 0, 100);
 }
 
-bool validityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask) {
+bool detectorValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask) {
     return complete && validMask != 0 && validFlags == validMask;
 }
 
+bool talvikValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask) {
+    return complete && validMask != 0 && (validFlags & validMask) == validMask;
+}
+
 bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to) {
-    return UserSettingsRecordStorer::settingsRecordLevel(table, to) <
-           UserSettingsRecordStorer::settingsRecordLevel(table, from);
+    return settingsRecordLevel(table, to) < settingsRecordLevel(table, from);
 }
 
 }  // namespace kelo

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kelo/core/Version.h"
-#include "kelo/install/UserSettingsRecordStorer.h"
+#include "kelo/install/UserSettingsRecordVersionTable.h"
 
 namespace kelo {
 
@@ -60,10 +60,16 @@ int applicationPathProgress(bool controlPodStarted, int percent, std::int64_t ta
 // Talvik update 45 to 90; the final ramp covers the rest.
 int bootloaderPathProgress(bool talvikStarted, int percent);
 
-// Whether a validity answer confirms the installation: the check completed,
-// it names at least one component, and the valid flags are exactly the
-// components it names.
-bool validityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask);
+// The two rules by which an upgradeable-component validity answer confirms
+// an update. Both need a completed check that names at least one component
+// (a non-zero mask); an unfinished check or an empty mask proves nothing.
+//
+// The detector's, for the whole installation: the valid flags are exactly
+// the components the mask names, so a flag beyond the mask fails it.
+bool detectorValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask);
+// The Talvik sub-system's, after its own update: every component the mask
+// names is valid, whatever flags it reports beyond the mask.
+bool talvikValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask);
 
 // Whether a control-pod change from one version to the other lowers the
 // level of the user-settings record, so that the pod must store its record

@@ -20,21 +20,13 @@ UserSettingsRecordStorer::UserSettingsRecordStorer(std::uint16_t bootloaderProdu
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      steps_(controlCentre_, [this](int step) { runStep(step); }),
+      steps_(controlCentre_, [this](Step step) { runStep(step); }),
       loginAgent_(*controlCentre_),
       settingsCoordinator_(controlCentre_, STORE_ATTEMPTS, STORE_TIMEOUT_MS, STORE_TIMEOUT_MS),
       productTypeGetter_(controlCentre_),
       resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
 
 UserSettingsRecordStorer::~UserSettingsRecordStorer() { stop(); }
-
-int UserSettingsRecordStorer::settingsRecordLevel(const UserSettingsRecordVersionTable& table,
-                                                  const Version& version) {
-    for (const auto& row : table) {
-        if (row.first.contains(version)) return row.second;
-    }
-    return 0;
-}
 
 void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table, const Version& from,
                                      const Version& to, const QString& relocationKey, const QString& location,
@@ -55,95 +47,107 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
     }
     steps_.begin();
     steps_.setRelocator(std::move(relocator));
-    run_ = Run{to, relocationKey, location, onDone, onFailure};
-    if (!steps_.connect(location)) {
-        finish(FINISH_WITH_FAILURE);
+    request_ = Request{to, relocationKey, location, onDone, onFailure};
+    if (!steps_.openConnection(location)) {
+        finish(Outcome::FAILED);
         return;
     }
-    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, RESET_TO_APPLICATION,
-                                                      applicationProductType_, LOG_IN, FINISH_WITH_FAILURE),
-                             steps_.pushLater(FINISH_WITH_FAILURE));
+    productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, Step::RESET_TO_APPLICATION,
+                                                      applicationProductType_, Step::LOG_IN, Step::FINISH_WITH_FAILURE),
+                             steps_.pushLater(Step::FINISH_WITH_FAILURE));
     steps_.startTicks();
 }
 
-void UserSettingsRecordStorer::runStep(int step) {
+void UserSettingsRecordStorer::runStep(Step step) {
     switch (step) {
-    case RELOCATE_IN_APPLICATION:
+    case Step::RELOCATE_IN_APPLICATION:
         relocate();
         break;
-    case STORE_SETTINGS:
+    case Step::STORE_SETTINGS:
         storeSettings();
         break;
-    case LOG_IN:
+    case Step::LOG_IN:
         logIn();
         break;
-    case RESET_TO_APPLICATION:
+    case Step::RESET_TO_APPLICATION:
         resetToApplication();
         break;
-    case FINISH_NOT_STORED:
-    case FINISH_STORED:
-    case FINISH_WITH_FAILURE:
-        finish(static_cast<Step>(step));
+    case Step::LOG_IN_AFTER_RELOCATION:
+        logInAfterRelocation();
         break;
-    default:
-        break;  // not a step of this machine
+    case Step::FINISH_NOT_STORED:
+        finish(Outcome::NOT_STORED);
+        break;
+    case Step::FINISH_STORED:
+        finish(Outcome::STORED);
+        break;
+    case Step::FINISH_WITH_FAILURE:
+        finish(Outcome::FAILED);
+        break;
     }
 }
 
 void UserSettingsRecordStorer::relocate() {
     steps_.relocate(
-        run_.startLocation, run_.relocationKey,
+        request_.startLocation, request_.relocationKey,
         [this](vesk::zephon::ProductTypeId productType, const QString& location) {
             // still in its bootloader: there is no application to keep settings
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                steps_.push(FINISH_NOT_STORED);
+                steps_.push(Step::FINISH_NOT_STORED);
                 return;
             }
-            steps_.push(steps_.connect(location) ? LOG_IN : FINISH_WITH_FAILURE);
+            foundLocation_ = location;
+            steps_.push(Step::LOG_IN_AFTER_RELOCATION);
         },
-        FINISH_WITH_FAILURE);
+        Step::FINISH_WITH_FAILURE);
 }
 
 void UserSettingsRecordStorer::storeSettings() {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
-    const std::uint32_t run = steps_.run();
-    settingsCoordinator_.start(
-        [this, run](const bool& stored) {
-            if (steps_.current(run)) steps_.push(stored ? FINISH_STORED : FINISH_NOT_STORED);
-        },
-        steps_.pushLater(FINISH_WITH_FAILURE), run_.to);
+    steps_.setPhase(StepPhase::RUNNING);
+    settingsCoordinator_.start(steps_.forThisRun([this](const bool& stored) {
+                                   steps_.push(stored ? Step::FINISH_STORED : Step::FINISH_NOT_STORED);
+                               }),
+                               steps_.pushLater(Step::FINISH_WITH_FAILURE), request_.to);
 }
 
 void UserSettingsRecordStorer::logIn() {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
-    loginAgent_.start(vesk::zephon::ProductTypeId{applicationProductType_}, steps_.pushLater(STORE_SETTINGS),
-                      steps_.pushLater(FINISH_WITH_FAILURE));
+    steps_.setPhase(StepPhase::RUNNING);
+    loginAgent_.start(vesk::zephon::ProductTypeId{applicationProductType_}, steps_.pushLater(Step::STORE_SETTINGS),
+                      steps_.pushLater(Step::FINISH_WITH_FAILURE));
+}
+
+void UserSettingsRecordStorer::logInAfterRelocation() {
+    if (!steps_.openConnection(foundLocation_)) {
+        finish(Outcome::FAILED);
+        return;
+    }
+    logIn();
 }
 
 void UserSettingsRecordStorer::resetToApplication() {
-    steps_.setBusy(DeviceStepQueue::RUNNING);
+    steps_.setPhase(StepPhase::RUNNING);
     // The same pause as after the bootloader putter's reset: a pod still on
     // the bus would be found in its bootloader and taken for one that stayed
     // there, and a needed store skipped.
-    resetToApplicationRequester_.start(steps_.pushAfterResetWait(RELOCATE_IN_APPLICATION),
-                                       steps_.pushLater(FINISH_WITH_FAILURE));
+    resetToApplicationRequester_.start(steps_.pushAfterResetWait(Step::RELOCATE_IN_APPLICATION),
+                                       steps_.pushLater(Step::FINISH_WITH_FAILURE));
 }
 
 void UserSettingsRecordStorer::stop() { steps_.end(); }
 
-void UserSettingsRecordStorer::finish(Step step) {
-    const Run run = std::move(run_);
-    run_ = Run{};
+void UserSettingsRecordStorer::finish(Outcome outcome) {
+    const Request request = std::move(request_);
+    request_ = Request{};
     stop();
-    switch (step) {
-    case FINISH_STORED:
-        run.onDone(true);
+    switch (outcome) {
+    case Outcome::STORED:
+        request.onDone(true);
         return;
-    case FINISH_NOT_STORED:
-        run.onDone(false);
+    case Outcome::NOT_STORED:
+        request.onDone(false);
         return;
-    default:
-        run.onFailure();
+    case Outcome::FAILED:
+        request.onFailure();
         return;
     }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -9,8 +7,8 @@
 #include <memory>
 
 #include "kelo/core/Version.h"
-#include "kelo/core/VersionRange.h"
 #include "kelo/install/DeviceStepQueue.h"
+#include "kelo/install/UserSettingsRecordVersionTable.h"
 #include "kelo/services/IComponentRelocator.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
 #include "kelo/services/ProductTypeGetter.h"
@@ -20,11 +18,6 @@
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
-
-// Version ranges (both ends inclusive) and the user-settings record level of
-// the firmware in each; the first row that holds a version gives its level,
-// a version in no row has level 0.
-using UserSettingsRecordVersionTable = QList<QPair<VersionRange, int>>;
 
 // Before the control-pod firmware changes, has the pod store its user-settings
 // record for the version about to be installed, but only when the change goes
@@ -47,9 +40,6 @@ public:
     UserSettingsRecordStorer(const UserSettingsRecordStorer&) = delete;
     UserSettingsRecordStorer& operator=(const UserSettingsRecordStorer&) = delete;
 
-    // The level of a version in the table: the first row that holds it, else 0.
-    static int settingsRecordLevel(const UserSettingsRecordVersionTable& table, const Version& version);
-
     // `from` is the running control-pod version, `to` the one about to be
     // installed; relocationKey (the detector's serial number) is handed
     // unchanged to the relocator. When to is not at a lower level than from,
@@ -63,19 +53,21 @@ public:
     // Ends a run without a callback.
     void stop();
 
-    bool isBusy() const { return steps_.busy() != DeviceStepQueue::IDLE; }
+    bool isBusy() const { return steps_.isBusy(); }
 
 private:
-    enum Step : int {
-        RELOCATE_IN_APPLICATION = 0,
-        STORE_SETTINGS = 1,
-        LOG_IN = 2,
-        RESET_TO_APPLICATION = 3,
-        FINISH_NOT_STORED = 4,
-        FINISH_STORED = 5,
-        FINISH_WITH_FAILURE = 6,
+    enum class Step : std::uint8_t {
+        RELOCATE_IN_APPLICATION,
+        STORE_SETTINGS,
+        LOG_IN,
+        RESET_TO_APPLICATION,
+        LOG_IN_AFTER_RELOCATION,
+        FINISH_NOT_STORED,
+        FINISH_STORED,
+        FINISH_WITH_FAILURE,
     };
-    struct Run {
+    // What start was given, kept until the store reports.
+    struct Request {
         Version to;
         QString relocationKey;
         QString startLocation;
@@ -83,22 +75,26 @@ private:
         std::function<void()> onFailure;
     };
 
-    void runStep(int step);
+    void runStep(Step step);
     void relocate();
     void storeSettings();
     void logIn();
+    void logInAfterRelocation();
     void resetToApplication();
-    void finish(Step step);
+    enum class Outcome : std::uint8_t { STORED, NOT_STORED, FAILED };
+    void finish(Outcome outcome);
 
     std::uint16_t bootloaderProductType_;
     std::uint16_t applicationProductType_;
     std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
-    DeviceStepQueue steps_;
+    DeviceStepQueue<Step> steps_;
     OperatorUserLoginAgent loginAgent_;
     StoreUserSettingsRecordCoordinator settingsCoordinator_;
     ProductTypeGetter productTypeGetter_;
     SoftwareResetToApplicationRequester resetToApplicationRequester_;
-    Run run_;
+    Request request_;
+    // where the relocation after the reset found the pod
+    QString foundLocation_;
 };
 
 }  // namespace kelo

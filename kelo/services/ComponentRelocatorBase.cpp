@@ -4,18 +4,14 @@
 
 #include <stdexcept>
 
-#include "kelo/device/ZephonConnection.h"
-
 namespace kelo {
 
 ComponentRelocatorBase::ComponentRelocatorBase(int queryAttempts, std::int64_t queryFirstTimeoutMs,
                                                std::int64_t queryResendTimeoutMs)
-    : controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      productTypeGetter_(controlCentre_, queryAttempts, queryFirstTimeoutMs, queryResendTimeoutMs) {}
+    : connection_(std::make_shared<vesk::zephon::ControlCentre>()),
+      productTypeGetter_(connection_.controlCentre(), queryAttempts, queryFirstTimeoutMs, queryResendTimeoutMs) {}
 
-ComponentRelocatorBase::~ComponentRelocatorBase() {
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-}
+ComponentRelocatorBase::~ComponentRelocatorBase() = default;
 
 void ComponentRelocatorBase::cancel() { tearDown(); }
 
@@ -32,11 +28,9 @@ bool ComponentRelocatorBase::accept(bool busy, const FoundHandler& onFound, cons
 }
 
 bool ComponentRelocatorBase::startQuery(const QString& location) {
-    connection_ = ZephonConnection::create(location);
-    if (!connection_) return false;
+    if (!connection_.open(location)) return false;
     location_ = location;
     queryOutcome_.reset();
-    connection_->addControlCentre(controlCentre_);
     const std::uint32_t query = ++query_;
     productTypeGetter_.start(
         [this, query](const vesk::zephon::ProductTypeId& productType) { onProductType(query, productType); },
@@ -44,9 +38,7 @@ bool ComponentRelocatorBase::startQuery(const QString& location) {
     return true;
 }
 
-void ComponentRelocatorBase::pumpQuery() {
-    if (connection_) connection_->process();
-}
+void ComponentRelocatorBase::pumpQuery() { connection_.process(); }
 
 bool ComponentRelocatorBase::finishEndedQuery() {
     if (!queryOutcome_) return false;
@@ -90,8 +82,7 @@ void ComponentRelocatorBase::endQuery() {
     ++query_;
     productTypeGetter_.abort();
     queryOutcome_.reset();
-    if (connection_) connection_->removeControlCentre(controlCentre_);
-    connection_.reset();
+    connection_.release();
 }
 
 }  // namespace kelo

@@ -7,14 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "kelo/device/AttachedConnection.h"
 #include "kelo/services/IComponentRelocator.h"
 #include "kelo/services/ProductTypeGetter.h"
 #include "vesk/zephon/ControlCentre.h"
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
-
-class ZephonConnection;
 
 // What both component relocators share: a control centre of their own, the
 // product-type query with which every relocation ends (at the location where
@@ -73,8 +72,7 @@ private:
     // control centre and drops the connection.
     void endQuery();
 
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
-    std::shared_ptr<ZephonConnection> connection_;
+    AttachedConnection connection_;
     ProductTypeGetter productTypeGetter_;
     std::optional<Outcome> queryOutcome_;
     vesk::zephon::ProductTypeId productType_ = vesk::zephon::ProductTypeId{0};

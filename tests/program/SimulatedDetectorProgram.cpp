@@ -36,9 +36,6 @@
 namespace kelo::test {
 namespace {
 
-constexpr std::uint16_t controlPodFile = 11000;
-constexpr std::uint16_t cpuAppFile = 11081;
-constexpr std::uint16_t cpuNetFile = 11082;
 constexpr int driverPeriodMs = 10;
 
 void setVersion(SimIdentity& identity, const Version& version) {
@@ -102,9 +99,9 @@ public:
 
 private:
     bool holdsThePackage() const {
-        return received(detector_->podBootloader(), controlPodFile) == package_.controlPodImage() &&
-               received(detector_->talvik(), cpuAppFile) == package_.cpuAppImage() &&
-               received(detector_->talvik(), cpuNetFile) == package_.cpuNetImage();
+        return received(detector_->podBootloader(), simfile::CONTROL_POD) == package_.controlPodImage() &&
+               received(detector_->talvik(), simfile::TALVIK_CPUAPP) == package_.cpuAppImage() &&
+               received(detector_->talvik(), simfile::TALVIK_CPUNET) == package_.cpuNetImage();
     }
 
     void stopDuringTheControlPodTransfer() {

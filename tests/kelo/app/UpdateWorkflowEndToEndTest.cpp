@@ -21,13 +21,13 @@
 
 #include "fixtures/FamilyPackage.h"
 #include "fixtures/ScopedTimeBase.h"
+#include "fixtures/SimulatedTraffic.h"
+#include "fixtures/TalvikTest.h"
 #include "kelo/app/Configurator.h"
 #include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/app/FirmwareUpdateStateMachine.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
 #include "kelo/core/TimeBase.h"
-#include "kelo/install/InstallTestSupport.h"
-#include "kelo/install/TalvikTestSupport.h"
 #include "kelo/services/DetectorEndToEndTest.h"
 #include "tests/kelo/app/EmptyRegistries.h"
 
@@ -36,10 +36,6 @@ namespace {
 
 using Machine = FirmwareUpdateStateMachine;
 using States = std::vector<Machine::State>;
-
-constexpr std::uint16_t controlPodFile = 11000;
-constexpr std::uint16_t cpuAppFile = 11081;
-constexpr std::uint16_t cpuNetFile = 11082;
 
 // The simulated detector: control pod of type 17 (model 1) on hardware 2 at
 // 3.1.4, Talvik sub-system on hardware 3 at 2.0.1. An older and a newer
@@ -132,9 +128,9 @@ protected:
         return image->bytes;
     }
     void expectNewerImagesReceived() const {
-        EXPECT_EQ(received(detector_->podBootloader(), controlPodFile), newer_.controlPodImage());
-        EXPECT_EQ(received(detector_->talvik(), cpuAppFile), newer_.cpuAppImage());
-        EXPECT_EQ(received(detector_->talvik(), cpuNetFile), newer_.cpuNetImage());
+        EXPECT_EQ(received(detector_->podBootloader(), test::simfile::CONTROL_POD), newer_.controlPodImage());
+        EXPECT_EQ(received(detector_->talvik(), test::simfile::TALVIK_CPUAPP), newer_.cpuAppImage());
+        EXPECT_EQ(received(detector_->talvik(), test::simfile::TALVIK_CPUNET), newer_.cpuNetImage());
     }
 
     test::ScopedTimeBase timeBase_{50};

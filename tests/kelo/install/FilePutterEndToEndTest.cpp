@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/EventLoop.h"
+#include "fixtures/ImageFiles.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/SimulatedTraffic.h"
 #include "kelo/device/DeviceTestSupport.h"
 #include "kelo/install/FilePutter.h"
-#include "kelo/install/InstallTestSupport.h"
 
 namespace kelo {
 namespace {
@@ -27,7 +29,8 @@ using test::SimulatedDetector;
 using Fault = SimFileStore::Fault;
 using vesk::quorvel::FileId;
 
-constexpr std::uint16_t POD_IMAGE = 11000;
+constexpr std::uint16_t POD_IMAGE = test::simfile::CONTROL_POD;
+
 // Short enough that a lost packet is sent again soon, long enough that an
 // answer the simulated detector gives at once is never taken for a lost one.
 constexpr std::int64_t TIMEOUT_MS = 50;
@@ -47,7 +50,7 @@ protected:
     Outcome put(const SimBytes& file, const std::function<void(SimulatedDetector&)>& script = {}) {
         detector_.reset();
         bus_.emplace();
-        detector_ = SimulatedDetector::plugIn(bus_->bus(), MAKER_USB_VENDOR_ID, 0x10A7,
+        detector_ = SimulatedDetector::plugIn(bus_->bus(), MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID,
                                               "/dev/hidraw" + std::to_string(++plugged_));
         if (script) script(*detector_);
         const auto connection = ZephonConnection::create(test::hidLocationOf(*detector_));
@@ -100,7 +103,7 @@ TEST_F(FilePutterEndToEndTest, EndOfFileAnsweredWithZeroCompletes) {
     EXPECT_EQ(outcome.progress, (std::vector<int>{50, 100}));
 }
 
-TEST_F(FilePutterEndToEndTest, DeviceFaults) {
+TEST_F(FilePutterEndToEndTest, EachFaultOfTheDeviceIsMadeUpForOrEndsThePutOnce) {
     struct Case {
         const char* name;
         std::function<void(SimFileStore&)> script;
@@ -176,8 +179,8 @@ TEST_F(FilePutterEndToEndTest, DeviceFaults) {
 // the tunnel too.
 TEST_F(FilePutterEndToEndTest, TalvikTakesBothImagesThroughTheTunnel) {
     bus_.emplace();
-    detector_ = SimulatedDetector::plugIn(bus_->bus(), MAKER_USB_VENDOR_ID, 0x10A7, "/dev/hidraw9");
-    detector_->talvik().files.failChunk(11082, 1024, Fault::HOLD_ANSWER, 0, 3);
+    detector_ = SimulatedDetector::plugIn(bus_->bus(), MAKER_USB_VENDOR_ID, test::DETECTOR_PRODUCT_ID, "/dev/hidraw9");
+    detector_->talvik().files.failChunk(test::simfile::TALVIK_CPUNET, 1024, Fault::HOLD_ANSWER, 0, 3);
     const auto connection = ZephonConnection::create(test::talvikLocationOf(*detector_));
     ASSERT_TRUE(connection);
     auto centre = std::make_shared<vesk::zephon::ControlCentre>();
@@ -199,8 +202,8 @@ TEST_F(FilePutterEndToEndTest, TalvikTakesBothImagesThroughTheTunnel) {
 
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(detector_->talvik().files.image(11081), application);
-    EXPECT_EQ(detector_->talvik().files.image(11082), network);
+    EXPECT_EQ(detector_->talvik().files.image(test::simfile::TALVIK_CPUAPP), application);
+    EXPECT_EQ(detector_->talvik().files.image(test::simfile::TALVIK_CPUNET), network);
     EXPECT_EQ(test::filePutQueries(*detector_, SimPart::TALVIK), 1);
     EXPECT_TRUE(detector_->pod().files.images.empty());
 }

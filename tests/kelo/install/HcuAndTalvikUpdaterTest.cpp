@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 #include "UpdaterRecorder.h"
 #include "kelo/catalogue/LegacySystemUpdate.h"
 #include "kelo/install/Ostrel2DetectorUpdater.h"
@@ -35,7 +35,7 @@ LegacySystemIdentity legacyIdentity() {
 
 using HcuAndTalvikUpdaterTest = InstallationTest;
 
-TEST_F(HcuAndTalvikUpdaterTest, IsADetectorUpdaterForQt) {
+TEST_F(HcuAndTalvikUpdaterTest, ReportsThroughTheDetectorUpdatersSignals) {
     EXPECT_STREQ(updater_.metaObject()->className(), "kelo::DetectorUpdater");
 }
 
@@ -173,7 +173,7 @@ TEST_F(HcuAndTalvikUpdaterTest, AnIdentityWithoutItsTalvikPartIsIdentifiedAgain)
         }
         // nothing was changed, and the pod's indication is cleared again
         EXPECT_EQ(detector_->requestCount(SimPart::TALVIK, simcommand::FILE_PUT), 0);
-        EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+        EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
         EXPECT_FALSE(detector_->podApplication().identity.upgradeIndicated);
         EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
     }

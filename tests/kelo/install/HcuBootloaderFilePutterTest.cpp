@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kelo/install/InstallEndToEndTest.h"
+#include "OperationEndToEndTest.h"
 
 namespace kelo {
 namespace {
@@ -21,7 +21,6 @@ using test::SimulatedDetector;
 using vesk::quorvel::FileId;
 namespace simcommand = test::simcommand;
 
-constexpr std::uint16_t POD_IMAGE = 11000;
 constexpr std::uint16_t BOOTLOADER = 151;
 constexpr std::uint16_t APPLICATION = 152;
 constexpr std::int64_t FIRST_PACKET_TIMEOUT_MS = 10000;
@@ -33,7 +32,7 @@ struct Outcome {
     int reports() const { return failures + (doneAt ? 1 : 0); }
 };
 
-class HcuBootloaderFilePutterTest : public test::InstallEndToEndTest {
+class HcuBootloaderFilePutterTest : public test::OperationEndToEndTest {
 protected:
     HcuBootloaderFilePutter::Files podImage(const SimBytes& bytes) {
         return {{FileId::CONTROL_POD_FIRMWARE, test::writeImage(folder_, bytes)}};
@@ -51,7 +50,7 @@ protected:
     Outcome put(HcuBootloaderFilePutter::Files files) {
         Outcome outcome;
         start(std::move(files), outcome);
-        EXPECT_TRUE(runUntil([&] { return outcome.reports() > 0; }));
+        EXPECT_TRUE(test::runEventsUntil([&] { return outcome.reports() > 0; }));
         return outcome;
     }
 
@@ -83,8 +82,8 @@ TEST_F(HcuBootloaderFilePutterTest, PodInItsBootloaderTakesTheImageAndIsFoundInI
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
     // asked the offset, put the file, reset into the application; never into the bootloader
     EXPECT_EQ(test::podTransferSteps(*detector_), "GSA");
-    EXPECT_EQ(received(POD_IMAGE), image);
-    EXPECT_TRUE(ended(POD_IMAGE));
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
+    EXPECT_TRUE(ended(test::simfile::CONTROL_POD));
     EXPECT_EQ(detector_->resetCount(), 1);
     EXPECT_EQ(outcome.progress.back(), 100);
     EXPECT_FALSE(putter_.isBusy());
@@ -99,7 +98,7 @@ TEST_F(HcuBootloaderFilePutterTest, PodInItsApplicationIsResetIntoItsBootloaderB
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
     // no offsets asked: reset into the bootloader, put, reset into the application
     EXPECT_EQ(test::podTransferSteps(*detector_), "BSA");
-    EXPECT_EQ(received(POD_IMAGE), image);
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
     EXPECT_TRUE(detector_->podApplication().files.images.empty());
     // logged in with each mode's password
     EXPECT_GE(detector_->podApplication().login.sessionsHandedOut, 1);
@@ -114,7 +113,8 @@ TEST_F(HcuBootloaderFilePutterTest, PodInItsApplicationIsResetIntoItsBootloaderB
 TEST_F(HcuBootloaderFilePutterTest, FileBegunBeforeGetsThePodResetFirst) {
     plugInPod(PodMode::BOOTLOADER);
     const SimBytes image = test::imageBytes(3000);
-    detector_->podBootloader().files.images[POD_IMAGE].bytes = SimBytes(image.begin(), image.begin() + 1024);
+    detector_->podBootloader().files.images[test::simfile::CONTROL_POD].bytes =
+        SimBytes(image.begin(), image.begin() + 1024);
     HcuBootloaderFilePutter::Files files = podImage(image);
     files.push_back({FileId{11001}, test::writeImage(folder_, test::imageBytes(100, 9))});
     const Outcome outcome = put(files);
@@ -122,7 +122,7 @@ TEST_F(HcuBootloaderFilePutterTest, FileBegunBeforeGetsThePodResetFirst) {
     ASSERT_TRUE(outcome.doneAt);
     EXPECT_EQ(test::podTransferSteps(*detector_), "GBSA");
     EXPECT_EQ(test::filePutQueries(*detector_, test::SimPart::POD), 1);
-    EXPECT_EQ(received(POD_IMAGE), image);
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
     EXPECT_EQ(received(11001), test::imageBytes(100, 9));
     // the image begun before, cleared by the reset into the bootloader
     ASSERT_FALSE(bootloaderFiles().cleared.empty());
@@ -155,19 +155,19 @@ TEST_F(HcuBootloaderFilePutterTest, ProgressCoversAllFiles) {
 TEST_F(HcuBootloaderFilePutterTest, PodThatVanishedMidTransferGetsTheWholeImageNextTime) {
     plugInPod(PodMode::BOOTLOADER);
     const SimBytes image = test::imageBytes(4000);
-    detector_->podBootloader().files.failChunk(POD_IMAGE, 2048, SimFileStore::Fault::VANISH);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, 2048, SimFileStore::Fault::VANISH);
     const Outcome first = put(podImage(image));
     EXPECT_EQ(first.failures, 1);
     EXPECT_FALSE(first.doneAt);
-    EXPECT_EQ(bootloaderFiles().image(POD_IMAGE).size(), 3072u);  // kept through the power loss
+    EXPECT_EQ(bootloaderFiles().image(test::simfile::CONTROL_POD).size(), 3072u);  // kept through the power loss
 
     searchUntilPresent();
     ASSERT_TRUE(detector_->present());
     const Outcome second = put(podImage(image));
 
     ASSERT_TRUE(second.doneAt);
-    EXPECT_EQ(received(POD_IMAGE), image);
-    EXPECT_TRUE(ended(POD_IMAGE));
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
+    EXPECT_TRUE(ended(test::simfile::CONTROL_POD));
     ASSERT_FALSE(bootloaderFiles().cleared.empty());
     EXPECT_EQ(bootloaderFiles().cleared[0].second.bytes, SimBytes(image.begin(), image.begin() + 3072));
 }
@@ -200,7 +200,7 @@ TEST_F(HcuBootloaderFilePutterTest, PodStillInItsBootloaderAfterTheFinalResetFai
 
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(test::podTransferSteps(*detector_), "GSA");
-    EXPECT_EQ(received(POD_IMAGE), image);
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
 }
 
 TEST_F(HcuBootloaderFilePutterTest, PodOfAnotherTypeFailsAtOnce) {
@@ -237,10 +237,10 @@ TEST_F(HcuBootloaderFilePutterTest, StartWhileRunningFailsTheSecondCallerOnly) {
     start(podImage(image), second);
     EXPECT_EQ(second.failures, 1);
 
-    ASSERT_TRUE(runUntil([&] { return first.reports() > 0; }));
+    ASSERT_TRUE(test::runEventsUntil([&] { return first.reports() > 0; }));
     EXPECT_TRUE(first.doneAt);
     EXPECT_EQ(second.reports(), 1);
-    EXPECT_EQ(received(POD_IMAGE), image);
+    EXPECT_EQ(received(test::simfile::CONTROL_POD), image);
 }
 
 TEST_F(HcuBootloaderFilePutterTest, UnreachableLocationFails) {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 
 namespace kelo {
 namespace {
@@ -32,7 +32,7 @@ class InstallationCutSweepTest : public test::InstallationTest,
                                  public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(InstallationCutSweepTest, EndsWithOneReportAndTheNextInstallationPutsTheWholeImage) {
-    detector_->podBootloader().files.failChunk(CONTROL_POD_FILE, GetParam(), SimFileStore::Fault::VANISH);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, GetParam(), SimFileStore::Fault::VANISH);
 
     const std::vector<UpdaterStatus> cut = install(IMAGES);
     ASSERT_EQ(cut.size(), 1u);

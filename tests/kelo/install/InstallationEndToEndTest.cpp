@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 
 namespace kelo {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(InstallationEndToEndTest, FromTheApplication) {
     EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
 }
 
-TEST_F(FromTheBootloaderTest, FromTheBootloader) {
+TEST_F(FromTheBootloaderTest, PutsThePodFirstThenTheTalvikSubSystemAndRestartsIntoTheApplication) {
     const ImageSet images = quarterTalvikImages();
 
     EXPECT_EQ(install(images), std::vector<UpdaterStatus>{UpdaterStatus::SUCCESS});

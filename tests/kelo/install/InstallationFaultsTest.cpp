@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/device/ConnectionMechanismFactory.h"
 
@@ -37,8 +37,6 @@ bool isClearing(const SimRequest& request) {
     return request.commandId == simcommand::INDICATE_FIRMWARE_UPGRADE && request.kind == test::simkind::SET &&
            !request.body.empty() && request.body[0] == 0;
 }
-
-constexpr std::uint16_t CONTROL_POD_IMAGE = 11000;
 
 // An answer that refuses whatever it is asked.
 test::SimPersona::Handler refused() {
@@ -81,8 +79,8 @@ protected:
 };
 
 TEST_F(InstallationFaultsTest, ADroppedChunkOrALostAnswerIsSentAgain) {
-    detector_->podBootloader().files.failChunk(CONTROL_POD_FILE, 2048, Fault::DROP_REQUEST);
-    detector_->talvik().files.failChunk(CPUAPP_FILE, 1024, Fault::DROP_ANSWER);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, 2048, Fault::DROP_REQUEST);
+    detector_->talvik().files.failChunk(test::simfile::TALVIK_CPUAPP, 1024, Fault::DROP_ANSWER);
 
     EXPECT_EQ(install(images_), SUCCEEDED);
 
@@ -117,7 +115,7 @@ TEST_F(InstallationFaultsTest, ATalvikSubSystemOnAnotherVersionFailsTheInstallat
     EXPECT_TRUE(log_.texts(QtWarningMsg).contains(
         "Firmware update failed. Wanted to update to \"2.1.0\" but device now has \"2.0.9\""));
     EXPECT_FALSE(contains(operations(), "pod 19"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
 
     // once the sub-system takes the version, the next installation goes through
@@ -236,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         detector, detector.podApplication(), simpersona::POD_APPLICATION,
                                         simcommand::UPGRADEABLE_COMPONENT_VALIDITY, [found](const SimRequest&) {
                                             const SimFileStore::Image* image =
-                                                found->podBootloader().files.lastReceived(CONTROL_POD_IMAGE);
+                                                found->podBootloader().files.lastReceived(test::simfile::CONTROL_POD);
                                             if (image == nullptr || !image->ended) return;
                                             for (const std::uint16_t command :
                                                  {simcommand::USER_LOGIN_STATUS, simcommand::USER_LOGIN_SESSION,
@@ -370,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallationFaultsTest, PowerLossDuringThePodTransferIsMendedByTheNextInstallation) {
     // the pod takes the third chunk and drops off the bus; it comes back in
     // its bootloader with the first three chunks kept
-    detector_->podBootloader().files.failChunk(CONTROL_POD_FILE, 2048, Fault::VANISH);
+    detector_->podBootloader().files.failChunk(test::simfile::CONTROL_POD, 2048, Fault::VANISH);
 
     EXPECT_EQ(install(images_), FAILED);
     EXPECT_EQ(detector_->podMode(), PodMode::BOOTLOADER);
@@ -449,7 +447,7 @@ TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBefore
     EXPECT_TRUE(contains(done, "pod 105"));
     EXPECT_FALSE(contains(done, "pod 19"));
     // nothing reached either part, and neither was restarted
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
     EXPECT_TRUE(detector_->podBootloader().files.images.empty());
     EXPECT_TRUE(detector_->talvik().files.images.empty());
     EXPECT_TRUE(detector_->talvik().files.cleared.empty());

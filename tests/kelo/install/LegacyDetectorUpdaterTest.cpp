@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "InstallationTestSupport.h"
+#include "InstallationTest.h"
 #include "UpdaterRecorder.h"
 #include "fixtures/LogCapture.h"
 #include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
@@ -200,7 +200,7 @@ TEST_P(LegacyUpdateOutcomeTest, TheDetectorFoundAfterThePutDecides) {
     ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(recorder.progress.front(), std::make_pair(false, 0));
     EXPECT_TRUE(recorder.everyFinishedAfterIndeterminateHundred());
-    EXPECT_EQ(received(detector_->podBootloader(), CONTROL_POD_FILE), firmware);
+    EXPECT_EQ(received(detector_->podBootloader(), test::simfile::CONTROL_POD), firmware);
     if (*outcome.debugLine != '\0') {
         EXPECT_TRUE(log_.texts(QtDebugMsg).contains(outcome.debugLine));
     }
@@ -224,7 +224,7 @@ TEST_F(LegacyDowngradeTest, ADeclinedSettingsStoreStopsBeforeTheFirmwareIsPut) {
     EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{UpdaterStatus::FAILURE});
     EXPECT_TRUE(log_.texts(QtWarningMsg)
                     .contains("could not store the user settings record for 1.76.9; the control pod is not changed"));
-    EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(received(detector_->podBootloader(), test::simfile::CONTROL_POD).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

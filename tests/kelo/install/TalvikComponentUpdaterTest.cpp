@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TalvikTest.h"
 #include "kelo/catalogue/TalvikComponentUpdate.h"
 #include "kelo/device/TunnelLocation.h"
-#include "kelo/install/TalvikTestSupport.h"
 #include "kelo/services/FirmwareUpgradeIndicator.h"
 #include "kelo/services/TalvikComponentIdentity.h"
 #include "kelo/services/UpgradeableComponentValidityGetter.h"
@@ -239,7 +239,7 @@ TEST_F(TalvikComponentUpdaterTest, TheChecksUseTheLocationTheRelocatorFound) {
     EXPECT_EQ(talvikTraffic(), (std::vector<std::string>{"114 GET", "114 SET(1)", "login", "11081", "11082", "5"}));
     std::vector<std::string> otherTraffic;
     for (const test::SimRequest& request : other->requests(SimPart::TALVIK)) {
-        const std::string word = test::trafficWord(request);
+        const std::string word = test::requestWord(request);
         if (otherTraffic.empty() || otherTraffic.back() != word) otherTraffic.push_back(word);
     }
     EXPECT_EQ(otherTraffic, (std::vector<std::string>{"3", "login", "111", "114 SET(0)"}));

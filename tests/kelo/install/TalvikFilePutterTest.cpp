@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelo/install/TalvikTestSupport.h"
+#include "fixtures/TalvikTest.h"
 #include "kelo/services/IndirectConnectionComponentRelocator.h"
 
 namespace kelo {
@@ -209,9 +209,10 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
              detector.talvik().login.password.assign(other.begin(), other.end());
          },
          QString(), false, false, {"login"}},
+        // the refused chunk, then the offset asked before giving up
         {"file put refused",
          [](test::SimulatedDetector& detector) { detector.talvik().removeHandler(simcommand::FILE_PUT); }, QString(),
-         true, false, {"login", "11081"}},
+         true, false, {"login", "11081", "offset 11081"}},
         {"relocation gives up", keep, QString(), false, true, {"login", "5"}},
     };
     test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
@@ -243,10 +244,44 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
     EXPECT_TRUE(log_.contains(QStringLiteral("Failed to establish connection to \"NOWHERE\"")));
 }
 
+// The relocator belongs to the caller and may answer again after it has
+// answered: such a late answer belongs to the run that asked, which has
+// ended, and must not end the run that follows.
+TEST_F(TalvikFilePutterTest, ALateAnswerOfAnEarlierRunDoesNotSteerTheNext) {
+    struct Case {
+        const char* name;
+        bool lateFailure;  // else a second "found" at another place
+    };
+    const Case cases[] = {{"a late failure", true}, {"a second find", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto relocator = std::make_shared<test::ScriptedRelocator>();
+        relocator->foundLocation = talvikLocation();
+        const PutRecord first = run(QString(), QString(), QString(), relocator);
+        ASSERT_EQ(first.done, std::vector<QString>{talvikLocation()});
+        const IComponentRelocator::FoundHandler firstOnFound = relocator->lastOnFound;
+        const std::function<void()> firstOnFailure = relocator->lastOnFailure;
+
+        PutRecord second;
+        start(second, QString(), QString(), QString(), relocator);
+        if (c.lateFailure) {
+            firstOnFailure();
+        } else {
+            firstOnFound(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, QStringLiteral("TNLV3::1::OUT::0::HID::stale"));
+        }
+        ASSERT_TRUE(test::runEventsUntil([&] { return second.ended(); }));
+
+        EXPECT_EQ(second.done, std::vector<QString>{talvikLocation()});
+        EXPECT_EQ(second.failures, 0);
+        EXPECT_EQ(second.finalProgress, bothRamps());
+        EXPECT_EQ(relocator->calls, 2);
+    }
+}
+
 // A Talvik sub-system that takes a chunk and then loses it again, over and
 // over, is not followed for ever: the resends add up and the run fails.
 TEST_F(TalvikFilePutterTest, ATalvikSubSystemThatKeepsLosingTheChunkItTookEndsTheRunWithOneFailure) {
-    talvik().files.failChunk(11081, 1024, test::SimFileStore::Fault::REWIND, 0, 1000);
+    talvik().files.failChunk(test::simfile::TALVIK_CPUAPP, 1024, test::SimFileStore::Fault::REWIND, 0, 1000);
     test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
 
     const PutRecord record = run(imagePath("cpuapp.bin"), QString());

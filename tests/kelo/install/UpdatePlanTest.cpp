@@ -126,24 +126,30 @@ TEST(UpdatePlanTest, TheBootloaderPathGivesEachPartFortyFivePercent) {
     }
 }
 
-TEST(UpdatePlanTest, OnlyACompletedCheckWithFlagsEqualToANonEmptyMaskConfirmsAnInstallation) {
+// The two validity rules side by side: both need a completed check and a
+// mask that names something; they part only on flags beyond the mask.
+TEST(UpdatePlanTest, TheDetectorsValidityRuleRefusesFlagsBeyondTheMaskThatTheTalviksAccepts) {
     struct Case {
         const char* name;
         bool complete;
         std::uint32_t flags;
         std::uint32_t mask;
-        bool confirmed;
+        bool detectorConfirmed;
+        bool talvikConfirmed;
     };
     const Case cases[] = {
-        {"every named component valid", true, 0x3, 0x3, true},
-        {"one named component invalid", true, 0x1, 0x3, false},
-        {"a flag beyond the mask", true, 0x7, 0x3, false},
-        {"the check did not complete", false, 0x3, 0x3, false},
-        {"a mask that names nothing", true, 0x0, 0x0, false},
+        {"every named component valid", true, 0x3, 0x3, true, true},
+        {"one named component invalid", true, 0x1, 0x3, false, false},
+        {"a flag beyond the mask", true, 0x7, 0x3, false, true},
+        {"many flags beyond a one-component mask", true, 0xF1, 0x01, false, true},
+        {"the check did not complete", false, 0x3, 0x3, false, false},
+        {"a mask that names nothing", true, 0x0, 0x0, false, false},
+        {"flags but a mask that names nothing", true, 0x3, 0x0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(validityConfirmed(c.complete, c.flags, c.mask), c.confirmed);
+        EXPECT_EQ(detectorValidityConfirmed(c.complete, c.flags, c.mask), c.detectorConfirmed);
+        EXPECT_EQ(talvikValidityConfirmed(c.complete, c.flags, c.mask), c.talvikConfirmed);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "TalvikTestSupport.h"
+#include "fixtures/EventLoop.h"
 #include "kelo/install/DetectorUpdater.h"
 
 namespace kelo::test {

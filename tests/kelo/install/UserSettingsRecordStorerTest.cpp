@@ -8,7 +8,7 @@
 #include <array>
 #include <optional>
 
-#include "kelo/install/InstallEndToEndTest.h"
+#include "OperationEndToEndTest.h"
 
 namespace kelo {
 namespace {
@@ -45,7 +45,7 @@ TEST(UserSettingsRecordLevelTest, FirstRowThatHoldsTheVersionGivesItsLevel) {
         {"empty table", {}, version(1, 77, 0), 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UserSettingsRecordStorer::settingsRecordLevel(c.table, c.version), c.level) << c.name;
+        EXPECT_EQ(settingsRecordLevel(c.table, c.version), c.level) << c.name;
     }
 }
 
@@ -55,7 +55,7 @@ struct Outcome {
     int reports() const { return failures + (stored ? 1 : 0); }
 };
 
-class UserSettingsRecordStorerTest : public test::InstallEndToEndTest {
+class UserSettingsRecordStorerTest : public test::OperationEndToEndTest {
 protected:
     void start(const UserSettingsRecordVersionTable& table, Version from, Version to, Outcome& outcome) {
         storer_.start(
@@ -66,7 +66,7 @@ protected:
     Outcome store(Version from, Version to, const UserSettingsRecordVersionTable& table = familyTable()) {
         Outcome outcome;
         start(table, from, to, outcome);
-        EXPECT_TRUE(runUntil([&] { return outcome.reports() > 0; }));
+        EXPECT_TRUE(test::runEventsUntil([&] { return outcome.reports() > 0; }));
         return outcome;
     }
 
@@ -185,7 +185,7 @@ TEST_F(UserSettingsRecordStorerTest, PodOfAnotherTypeFails) {
 
 // A second start while one runs fails, unless no store is needed, which is
 // answered at once.
-TEST_F(UserSettingsRecordStorerTest, StartWhileRunning) {
+TEST_F(UserSettingsRecordStorerTest, AStartWhileRunningFailsUnlessNoStoreIsNeeded) {
     plugInPod(PodMode::APPLICATION);
     Outcome first;
     start(familyTable(), version(1, 77, 3), version(1, 76, 9), first);
@@ -196,7 +196,7 @@ TEST_F(UserSettingsRecordStorerTest, StartWhileRunning) {
     EXPECT_EQ(needed.failures, 1);
     EXPECT_EQ(unneeded.stored, std::optional<bool>(false));
 
-    ASSERT_TRUE(runUntil([&] { return first.reports() > 0; }));
+    ASSERT_TRUE(test::runEventsUntil([&] { return first.reports() > 0; }));
     EXPECT_EQ(first.stored, std::optional<bool>(true));
     EXPECT_EQ(needed.reports(), 1);
     EXPECT_EQ(unneeded.reports(), 1);

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/EventLoop.h"
+#include "fixtures/ImageFiles.h"
 #include "fixtures/ScopedRegistry.h"
 #include "fixtures/ScopedTimeBase.h"
+#include "fixtures/SimulatedTraffic.h"
 #include "kelo/device/HidDetectorLocator.h"
-#include "kelo/install/InstallTestSupport.h"
 #include "kelo/services/DetectorEndToEndTest.h"
 #include "kelo/services/DirectConnectionComponentRelocator.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
@@ -22,8 +24,11 @@ namespace kelo::test {
 // it in the program: the HID locator and the family's identifier registered
 // for relocation, a relocator as the updater builds it, and the program's
 // delays on a scale fifty times shorter.
-class InstallEndToEndTest : public DetectorEndToEndTest {
+class OperationEndToEndTest : public DetectorEndToEndTest {
 protected:
+    // Fixed waits and time-outs run this many times faster than in the program.
+    static constexpr int TIME_DIVISOR = 50;
+
     std::shared_ptr<SimulatedDetector> plugInPod(PodMode mode, const std::string& path = "/dev/hidraw0") {
         detector_ = plugInIdentifiable(path, mode);
         return detector_;
@@ -37,8 +42,6 @@ protected:
         return std::make_shared<DirectConnectionComponentRelocator>(30, 250, 0);
     }
 
-    static bool runUntil(const std::function<bool()>& done) { return runEventsUntil(done); }
-
     // Enumerates the bus as a detector search does, until the detector is
     // back or `searches` have passed.
     void searchUntilPresent(int searches = 10) {
@@ -49,7 +52,7 @@ protected:
     // How many requests of a command the pod got in each mode.
     int podRequests(std::uint16_t commandId) const { return detector_->requestCount(SimPart::POD, commandId); }
 
-    ScopedTimeBase timeBase_{50};
+    ScopedTimeBase timeBase_{TIME_DIVISOR};
     ScopedRegistry<DetectorLocator> locators_{
         {QSharedPointer<DetectorLocator>(new HidDetectorLocator(MAKER_USB_VENDOR_ID, DETECTOR_PRODUCT_ID))}};
     ScopedRegistry<DetectorIdentifier> identifiers_{

@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "TalvikTestSupport.h"
+#include "OperationEndToEndTest.h"
 #include "UpdaterRecorder.h"
-#include "fixtures/ScopedRegistry.h"
-#include "fixtures/ScopedTimeBase.h"
+#include "fixtures/EventLoop.h"
+#include "fixtures/ImageFiles.h"
+#include "fixtures/SimulatedTraffic.h"
 #include "kelo/catalogue/HcuAndTalvikSystemUpdate.h"
-#include "kelo/device/DetectorLocator.h"
 #include "kelo/device/HidDetectorLocator.h"
 #include "kelo/install/Ostrel2DetectorUpdater.h"
-#include "kelo/services/DetectorEndToEndTest.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
 
 namespace kelo::test {
@@ -82,52 +81,17 @@ inline void watchRequests(SimulatedDetector& detector, SimPersona& persona, std:
                });
 }
 
-// One word per device operation of an installation: file transfers ("11000")
-// and offset queries ("offset 11000"), resets ("5", "19"), settings stores
-// and their state asked ("105"), the upgrade indication switched
-// ("114 SET(1)") and logouts ("83"); empty for anything else, such as the identifications and logins that every
-// relocation repeats.
-inline std::string operationWord(const SimRequest& request) {
-    const bool set = request.kind == simkind::SET;
-    switch (request.commandId) {
-    case simcommand::FILE_PUT: {
-        const std::string file =
-            request.body.size() < 2 ? "?" : std::to_string((request.body[0] << 8) | request.body[1]);
-        return set ? file : "offset " + file;
-    }
-    case simcommand::INDICATE_FIRMWARE_UPGRADE:
-        if (!set || request.body.empty()) return {};
-        return "114 SET(" + std::to_string(request.body[0]) + ")";
-    case simcommand::SOFTWARE_RESET: return "5";
-    case simcommand::SOFTWARE_RESET_TO_BOOTLOADER: return "19";
-    case simcommand::STORE_USER_SETTINGS_RECORD: return "105";
-    case simcommand::USER_LOGOUT: return "83";
-    default: return {};
-    }
-}
-
 // A detector of the family on the fake bus, found and identified the way the
 // program does (the HID locator for the first product id, an Ostrel2
 // identifier without a record file), with the test keys and the family's
 // password generators, and the Ostrel2 updater with the family's settings
 // table. Waits and time-outs run on a short time scale.
-class InstallationTest : public DetectorEndToEndTest {
+class InstallationTest : public OperationEndToEndTest {
 protected:
-    // Fixed waits and time-outs run this many times faster than in the program.
-    static constexpr int TIME_DIVISOR = 50;
-    static constexpr std::uint16_t CONTROL_POD_FILE = 11000;
-    static constexpr std::uint16_t CPUAPP_FILE = 11081;
-    static constexpr std::uint16_t CPUNET_FILE = 11082;
-
-    explicit InstallationTest(PodMode mode = PodMode::APPLICATION)
-        : timeBase_(TIME_DIVISOR),
-          locators_({QSharedPointer<DetectorLocator>(new HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7))}),
-          identifiers_({QSharedPointer<DetectorIdentifier>(new Ostrel2DetectorIdentifier(std::nullopt))}),
-          detector_(plugInIdentifiable("/dev/hidraw0", mode)) {
+    explicit InstallationTest(PodMode mode = PodMode::APPLICATION) {
+        plugInPod(mode);
         reportTalvikVersion(newTalvikVersion);
     }
-
-    QString location() const { return hidLocationOf(*detector_); }
 
     // The identity the program would hand to the updater for the detector at
     // the first location the locator lists now; empty when there is none.
@@ -135,7 +99,7 @@ protected:
     // in the program's detector search.
     std::unique_ptr<ISystemIdentity> identify() {
         for (int search = 0; search < 20; ++search) {
-            const QStringList locations = HidDetectorLocator(MAKER_USB_VENDOR_ID, 0x10A7).locate();
+            const QStringList locations = HidDetectorLocator(MAKER_USB_VENDOR_ID, DETECTOR_PRODUCT_ID).locate();
             if (!locations.isEmpty()) {
                 locationFound_ = locations.front();
                 return Ostrel2DetectorIdentifier(std::nullopt).identify(locationFound_);
@@ -180,9 +144,9 @@ protected:
 
     // Whether the detector holds these images, each complete.
     void expectReceived(const ImageSet& images) {
-        EXPECT_EQ(received(detector_->podBootloader(), CONTROL_POD_FILE), images.controlPod);
-        EXPECT_EQ(received(detector_->talvik(), CPUAPP_FILE), images.cpuApp);
-        EXPECT_EQ(received(detector_->talvik(), CPUNET_FILE), images.cpuNet);
+        EXPECT_EQ(received(detector_->podBootloader(), simfile::CONTROL_POD), images.controlPod);
+        EXPECT_EQ(received(detector_->talvik(), simfile::TALVIK_CPUAPP), images.cpuApp);
+        EXPECT_EQ(received(detector_->talvik(), simfile::TALVIK_CPUNET), images.cpuNet);
     }
 
     // The last complete image a part received under a file id, also after a
@@ -216,10 +180,6 @@ protected:
 
     Version newPodVersion{3, 2, 0};
     Version newTalvikVersion{2, 1, 0};
-    ScopedTimeBase timeBase_;
-    ScopedRegistry<DetectorLocator> locators_;
-    ScopedRegistry<DetectorIdentifier> identifiers_;
-    std::shared_ptr<SimulatedDetector> detector_;
     QString locationFound_;
     Ostrel2DetectorUpdater updater_{familySettingsTable()};
     std::unique_ptr<UpdaterRecorder> recorder_;
