@@ -18,9 +18,11 @@
 // (the first start's catalogue and settings kept). Each program has its own
 // home, data, configuration and cache folders in a temporary folder.
 //
-// Prints the medians of each series and the ratios; goal: the program within
-// 1.25 times the empty window with two packages on a second start, in time
-// and in peak memory.
+// Prints the medians of each series and the ratios, each ratio the median of
+// the ratios of the two starts of one round (a pair started back to back
+// feels the machine's load alike, even when it changes between rounds);
+// goal: the program within 1.25 times the empty window with two packages on
+// a second start, in time and in peak memory.
 //
 // Not a Google Benchmark: its unit is a whole process, timed from outside.
 //
@@ -344,6 +346,15 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The ratio of each round's two starts.
+std::vector<double> pairedRatios(const std::vector<double>& program, const std::vector<double>& empty) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(program.size(), empty.size()); ++round) {
+        if (empty[round] > 0) ratios.push_back(program[round] / empty[round]);
+    }
+    return ratios;
+}
+
 struct Series {
     std::vector<double> milliseconds;
     std::vector<double> peakMb;
@@ -421,8 +432,8 @@ int main(int argc, char** argv) {
             const double emptyMs = median(empty.milliseconds);
             const double programMb = median(program.peakMb);
             const double emptyMb = median(empty.peakMb);
-            const double timeRatio = emptyMs > 0 ? programMs / emptyMs : 0;
-            const double memoryRatio = emptyMb > 0 ? programMb / emptyMb : 0;
+            const double timeRatio = median(pairedRatios(program.milliseconds, empty.milliseconds));
+            const double memoryRatio = median(pairedRatios(program.peakMb, empty.peakMb));
             std::printf("%-9d %-7s %12.1f %12.1f %7.2f %12.1f %12.1f %7.2f\n", scenario.packages,
                         start == Start::FIRST ? "first" : "second", programMs, emptyMs, timeRatio, programMb, emptyMb,
                         memoryRatio);
