@@ -11,8 +11,11 @@
 //   and one MD5 pass each; goal: at most 2 times that.
 //
 //   extracting the three images of one set against the keystream alone
-//   (one SHA-256 of 32 bytes per 32-byte unit of those images); goal: at
-//   least 0.7 times its rate.
+//   (one SHA-256 of 32 bytes per 32-byte unit of those images, on the
+//   fastest compression the CPU has); goal: at least 0.6 times its rate.
+//   On a CPU with SHA extensions, extraction is also set against the rate
+//   it had when the keystream ran on the portable compression; goal: at
+//   least 2.5 times that.
 //
 // Each pair is timed in turn within every iteration (so a change in the
 // machine's load strikes both alike); prints each pair and its ratio.
@@ -26,13 +29,12 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SideBySide.h"
 #include "fixtures/FamilyParsers.h"
 #include "fixtures/FirmwarePackage.h"
 #include "fixtures/TestKeys.h"
@@ -48,6 +50,8 @@
 
 namespace {
 
+using kelo::bench::SideBySideReporter;
+using kelo::bench::timeSideBySide;
 using kelo::test::Bytes;
 using kelo::test::familyParser;
 using Parser = kelo::test::FamilyParser;
@@ -136,39 +140,6 @@ void addPackage(const QString& path, kelo::FilesystemFirmwareCatalog& catalog) {
     }
 }
 
-// Times the work and its baseline in turn within every iteration, so that a
-// change in the machine's load strikes both alike, and reports both times per
-// iteration and the ratio of their totals. What afterwards does (clearing up
-// after the work) is not timed.
-template <typename Work, typename Baseline, typename Afterwards>
-void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline, Afterwards&& afterwards) {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration workTime{};
-    Clock::duration baselineTime{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        work();
-        const auto between = Clock::now();
-        baseline();
-        baselineTime += Clock::now() - between;
-        workTime += between - start;
-        state.PauseTiming();
-        afterwards();
-        state.ResumeTiming();
-    }
-    const double iterations = double(state.iterations());
-    const double workMs = std::chrono::duration<double, std::milli>(workTime).count() / iterations;
-    const double baselineMs = std::chrono::duration<double, std::milli>(baselineTime).count() / iterations;
-    state.counters["work_ms"] = workMs;
-    state.counters["baseline_ms"] = baselineMs;
-    state.counters["ratio"] = baselineMs > 0 ? workMs / baselineMs : 0;
-}
-
-template <typename Work, typename Baseline>
-void timeSideBySide(benchmark::State& state, Work&& work, Baseline&& baseline) {
-    timeSideBySide(state, work, baseline, [] {});
-}
-
 // Cataloguing one package against reading it with two crc32 passes.
 void cataloguing(benchmark::State& state) {
     const QString& path = setting().packages[0];
@@ -207,6 +178,12 @@ void secondStart(benchmark::State& state) {
 // The plain image bytes of one set: the model-1 control pod and both Talvik images.
 constexpr std::size_t EXTRACTED_BYTES = CONTROL_POD_IMAGE + CPUAPP_IMAGE + CPUNET_IMAGE;
 
+// Extraction's rate in MB/s on the development machine (8 cores of an AMD
+// EPYC at 2.1 GHz, with SHA extensions) while every SHA-256 ran on the
+// portable compression: 2.15 MB in 26.1 ms, the best of several runs while
+// the machine was quiet (the same by the wall clock and by CPU time).
+constexpr double PORTABLE_EXTRACTION_MB_PER_S = 82.3;
+
 // Extracting the three images of one set against the keystream of their
 // units alone; the ratio here is extraction time over keystream time, so
 // the rate ratio is its inverse.
@@ -228,11 +205,12 @@ void extraction(benchmark::State& state) {
             extracted = update != nullptr && extracted;
         },
         [&] {
+            const vesk::Sha256::Compression compression = vesk::Sha256::fastestCompression();
             std::uint8_t counter[32] = {};
             for (std::size_t unit = 0; unit < EXTRACTED_BYTES / 32; ++unit) {
                 counter[0] = std::uint8_t(unit);
                 counter[1] = std::uint8_t(unit >> 8);
-                benchmark::DoNotOptimize(vesk::Sha256::hash(counter, sizeof counter));
+                benchmark::DoNotOptimize(vesk::Sha256::hash(counter, sizeof counter, compression));
             }
         },
         [&] { update.reset(); });  // the images are removed with the update, after the installation
@@ -243,37 +221,20 @@ BENCHMARK(cataloguing)->Unit(benchmark::kMillisecond);
 BENCHMARK(secondStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(extraction)->Unit(benchmark::kMillisecond);
 
-// Console output, then each pair with its ratio and goal.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto work = run.counters.find("work_ms");
-            const auto baseline = run.counters.find("baseline_ms");
-            if (work == run.counters.end() || baseline == run.counters.end()) continue;
-            pairs_[run.benchmark_name()] = {work->second.value, baseline->second.value};
-        }
+// Extraction's rate against the one it had on the portable compression.
+void printExtractionAgainstPortable(const SideBySideReporter& reporter) {
+    const SideBySideReporter::Times* times = reporter.times("extraction");
+    if (!times || vesk::Sha256::fastestCompression() != vesk::Sha256::Compression::ShaExtensions) return;
+    const double rate = double(EXTRACTED_BYTES) / 1e3 / times->workMs;
+    std::printf("extraction rate vs its rate on the portable compression: %.0f MB/s vs %.1f MB/s, ratio %.2f "
+                "(goal >= 2.5)",
+                rate, PORTABLE_EXTRACTION_MB_PER_S, rate / PORTABLE_EXTRACTION_MB_PER_S);
+    if (times->workCpuMs > 0) {
+        const double cpuRate = double(EXTRACTED_BYTES) / 1e3 / times->workCpuMs;
+        std::printf("; by CPU time %.0f MB/s, ratio %.2f", cpuRate, cpuRate / PORTABLE_EXTRACTION_MB_PER_S);
     }
-
-    void printRatios() const {
-        print("cataloguing one package vs reading it with two crc32 passes", "cataloguing", false, "<= 3");
-        print("second start, two packages vs reading both with two crc32 passes and one MD5 pass", "secondStart",
-              false, "<= 2");
-        print("extraction rate vs the keystream's rate", "extraction", true, ">= 0.7");
-    }
-
-private:
-    void print(const char* title, const std::string& name, bool asRate, const char* goal) const {
-        const auto pair = pairs_.find(name);
-        if (pair == pairs_.end() || pair->second.first <= 0 || pair->second.second <= 0) return;
-        const double ratio = asRate ? pair->second.second / pair->second.first : pair->second.first / pair->second.second;
-        std::printf("%s: %.2f ms vs %.2f ms, ratio %.2f (goal %s)\n", title, pair->second.first, pair->second.second,
-                    ratio, goal);
-    }
-
-    std::map<std::string, std::pair<double, double>> pairs_;
-};
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -281,9 +242,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     setting();  // the packages are written before anything is timed
-    RatioReporter reporter;
+    SideBySideReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatio("cataloguing one package vs reading it with two crc32 passes", "cataloguing",
+                        SideBySideReporter::Ratio::OfTimes, "<= 3");
+    reporter.printRatio("second start, two packages vs reading both with two crc32 passes and one MD5 pass",
+                        "secondStart", SideBySideReporter::Ratio::OfTimes, "<= 2");
+    const bool accelerated = vesk::Sha256::fastestCompression() == vesk::Sha256::Compression::ShaExtensions;
+    reporter.printRatio(std::string("extraction rate vs the keystream's rate on the ") +
+                            (accelerated ? "SHA extensions" : "portable compression"),
+                        "extraction", SideBySideReporter::Ratio::OfRates, ">= 0.6");
+    printExtractionAgainstPortable(reporter);
     benchmark::Shutdown();
     return 0;
 }

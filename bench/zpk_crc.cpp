@@ -1,19 +1,21 @@
-// Package verification throughput: the package CRC against zlib's crc32 on
-// the same 1 MiB buffer, and loading a 4 MiB package (every block read twice
-// and checked) against plainly reading the same file. Prints both throughputs
-// of each pair and their ratio.
-#include <QByteArray>
+// Package verification throughput, each pair timed side by side:
+//
+//   the package CRC against zlib's crc32 on the same 1 MiB buffer; the
+//   package CRC is zlib's with the register inverted on the way in and out,
+//   so the goal is its rate within a few per cent.
+//
+//   loading a 4 MiB package (every block read and checked) against reading
+//   the same file in the loader's chunks with one crc32 pass over them, the
+//   least that verifying it takes; goal: at least 0.9 times its rate.
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "SideBySide.h"
 #include "fixtures/ZpkPackageWriter.h"
 #include "vesk/zpkv3/ZpkCrc32.h"
 #include "vesk/zpkv3/ZpkFile.h"
@@ -49,82 +51,60 @@ const QString& packagePath() {
     return path;
 }
 
-void zpkCrc32OneMiB(benchmark::State& state) {
+using kelo::bench::SideBySideReporter;
+using kelo::bench::timeSideBySide;
+
+// The loader's verification chunk.
+constexpr qint64 READ_CHUNK = 32768;
+
+void crcOneMiB(benchmark::State& state) {
     const auto& buffer = crcBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(vesk::zpkv3::zpkCrc32(buffer.data(), buffer.size()));
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+    timeSideBySide(
+        state, [&] { benchmark::DoNotOptimize(vesk::zpkv3::zpkCrc32(buffer.data(), buffer.size())); },
+        [&] { benchmark::DoNotOptimize(crc32(0, buffer.data(), uInt(buffer.size()))); });
 }
 
-void zlibCrc32OneMiB(benchmark::State& state) {
-    const auto& buffer = crcBuffer();
-    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, buffer.data(), uInt(buffer.size())));
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
+// Reads the whole file in the loader's chunks and passes each through crc32.
+uLong readWithOneCrcPass(const QString& path, std::vector<char>& buffer) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 count = 0;
+    while ((count = file.read(buffer.data(), READ_CHUNK)) > 0) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(count));
+    }
+    return crc;
 }
 
 void loadPackage(benchmark::State& state) {
     const QString& path = packagePath();
-    const qint64 size = QFile(path).size();
-    for (auto _ : state) {
-        vesk::zpkv3::ZpkFile file;
-        file.load(path);
-        benchmark::DoNotOptimize(file.blockCount());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * size);
+    std::vector<char> buffer(READ_CHUNK);
+    bool loaded = true;
+    timeSideBySide(
+        state,
+        [&] {
+            vesk::zpkv3::ZpkFile file;
+            file.load(path);
+            loaded = file.blockCount() == PACKAGE_BLOCKS && loaded;
+        },
+        [&] { benchmark::DoNotOptimize(readWithOneCrcPass(path, buffer)); });
+    if (!loaded) state.SkipWithError("the package did not load with its blocks");
 }
 
-void readPackageFile(benchmark::State& state) {
-    const QString& path = packagePath();
-    const qint64 size = QFile(path).size();
-    std::vector<char> buffer(32768);
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("cannot open the package");
-        while (file.read(buffer.data(), qint64(buffer.size())) > 0) benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * size);
-}
-
-BENCHMARK(zpkCrc32OneMiB);
-BENCHMARK(zlibCrc32OneMiB);
-BENCHMARK(loadPackage);
-BENCHMARK(readPackageFile);
-
-// Console output plus the ratio of each pair's throughputs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second.value;
-        }
-    }
-
-    void printRatios() const {
-        printRatio("zpkCrc32 vs zlib crc32, 1 MiB", "zpkCrc32OneMiB", "zlibCrc32OneMiB");
-        printRatio("loading a 4 MiB package vs reading the file", "loadPackage", "readPackageFile");
-    }
-
-private:
-    void printRatio(const char* title, const std::string& ours, const std::string& theirs) const {
-        const auto a = rates_.find(ours);
-        const auto b = rates_.find(theirs);
-        if (a == rates_.end() || b == rates_.end() || b->second <= 0) return;
-        std::printf("%s: %.0f MiB/s vs %.0f MiB/s, ratio %.2f\n", title, a->second / 1048576.0,
-                    b->second / 1048576.0, a->second / b->second);
-    }
-
-    std::map<std::string, double> rates_;
-};
+BENCHMARK(crcOneMiB);
+BENCHMARK(loadPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    SideBySideReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatio("zpkCrc32 vs zlib crc32, 1 MiB, rate", "crcOneMiB", SideBySideReporter::Ratio::OfRates,
+                        ">= 0.95");
+    reporter.printRatio("loading a 4 MiB package vs reading it with one crc32 pass, rate", "loadPackage",
+                        SideBySideReporter::Ratio::OfRates, ">= 0.9");
     benchmark::Shutdown();
     return 0;
 }

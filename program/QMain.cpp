@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -55,17 +56,20 @@ QString settingsRoot() {
 // program to stop with SIGTERM, SIGINT or SIGHUP; it then leaves its event
 // loop and shuts down in order, as if the window had been closed. The signal
 // handler only writes one byte to a socket the event loop watches.
+//
+// As the window does not close while firmware is being installed, a request
+// that comes during an installation waits for it to end: leaving the event
+// loop then would tear the installation down half-way and could leave the
+// detector half-updated. Requests after the first change nothing.
 class TerminationSignals {
 public:
     TerminationSignals() {
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets()) != 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(sockets()[1], QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            notifier_->setEnabled(false);
             char byte = 0;
             (void)!::read(sockets()[1], &byte, 1);
-            qInfo("Stopping on a termination request");
-            QCoreApplication::quit();
+            onRequest();
         });
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
             struct sigaction action = {};
@@ -78,6 +82,16 @@ public:
     ~TerminationSignals() {
         for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
     }
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // From here on a request waits while this state machine installs.
+    void waitForInstallationsOf(FirmwareUpdateStateMachine& stateMachine) {
+        stateMachine_ = &stateMachine;
+        QObject::connect(&stateMachine, &FirmwareUpdateStateMachine::stateChanged, &context_, [this] {
+            if (stopRequested_ && !installing()) stop();
+        });
+    }
 
 private:
     static int* sockets() {
@@ -89,7 +103,35 @@ private:
         (void)!::write(sockets()[0], &byte, 1);
     }
 
+    bool installing() const {
+        if (!stateMachine_) return false;
+        const FirmwareUpdateStateMachine::State state = stateMachine_->state();
+        return state == FirmwareUpdateStateMachine::INSTALLING_FIRMWARE ||
+               state == FirmwareUpdateStateMachine::CONTINUING_INCOMPLETE_UPDATE;
+    }
+
+    void onRequest() {
+        if (stopRequested_) return;
+        stopRequested_ = true;
+        if (installing()) {
+            qInfo("Stopping once the installation has ended");
+            return;
+        }
+        stop();
+    }
+
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        qInfo("Stopping on a termination request");
+        QCoreApplication::quit();
+    }
+
     std::unique_ptr<QSocketNotifier> notifier_;
+    QObject context_;
+    QPointer<FirmwareUpdateStateMachine> stateMachine_;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace
@@ -99,7 +141,7 @@ int qMain(int argc, char* argv[]) {
     // From here on a termination request waits for the event loop and then
     // shuts down in order, also when it arrives while start-up is still
     // reading packages.
-    const TerminationSignals terminationSignals;
+    TerminationSignals terminationSignals;
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
     QCoreApplication::setOrganizationName(QString::fromLatin1(organisationName));
     QCoreApplication::setApplicationVersion(
@@ -107,23 +149,19 @@ int qMain(int argc, char* argv[]) {
     application.installEventFilter(&CustomEventDispatcher::instance());
 
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot());
+    setSettingsRoot(settingsRoot());
 
     QDir dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!dataDirectory.exists()) dataDirectory.mkpath(QStringLiteral("."));
 
-    {
-        const auto logSettings = openSettings();
-        setUpLogFiles(*logSettings, dataDirectory);
-    }
-
     const auto settings = openSettings();
+    setUpLogFiles(*settings, dataDirectory);
     settings->setValue(QStringLiteral("clean_shutdown"), false);
     settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
-    // On disk at once: QSettings writes from the event loop or when it is
-    // destroyed, and a run that dies before either (a package that crashes
-    // the start) must still leave its log for "last_crash.log".
-    settings->sync();
+    // On disk at once, with the log slot: a run that dies before its end (a
+    // package that crashes the start) must still leave its log for
+    // "last_crash.log".
+    settings->save();
     applyKeySettings(*settings);
 
     const QUrl updateServerUrl(
@@ -141,6 +179,8 @@ int qMain(int argc, char* argv[]) {
 
         FirmwareUpdateStateMachine stateMachine(catalog);
         MainWindow window(stateMachine, catalog);
+        // after the window, so that it shows how the installation ended before the program stops
+        terminationSignals.waitForInstallationsOf(stateMachine);
         window.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
         registerLanguages(window);

@@ -6,13 +6,19 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/core/GlobalRegistry.h"
+#include "vesk/zpkv3/ZpkFile.h"
 
 namespace kelo {
 
@@ -21,17 +27,66 @@ namespace {
 const quint16 firstEmbeddedPackageIdentifier = 666;
 
 // One parser's image sets; a parser that throws despite its contract loses
-// only its own contribution for this file.
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileParser& parser,
-                                                             const QString& path) {
+// only its own contribution for this file, and what it said is kept in failure.
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileParser& parser, const QString& path,
+                                                             QString& failure) {
     try {
         return parser.parse(path);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Parser failed on" << path << "-" << error.what();
+        failure = QString::fromUtf8(error.what());
     } catch (...) {
         qWarning().noquote() << "Parser failed on" << path;
+        failure = QStringLiteral("the parser failed");
     }
     return {};
+}
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+void reportNoFirmware(const QString& path, const QString& reason) {
+    qInfo().noquote() << "No firmware found in" << path << "-" << reason;
+}
+
+// Why a file gave no firmware: the system's reason when it cannot be read,
+// the package reader's when it is no usable package, else that the package
+// holds nothing for the detectors the parsers know.
+QString noFirmwareReason(const QString& path) {
+    // the resource system has no system reasons to give
+    if (!path.startsWith(QLatin1Char(':'))) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0) return systemText(errno);
+    }
+    if (!QFileInfo(path).isFile()) return QStringLiteral("not a regular file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    file.close();
+    try {
+        vesk::zpkv3::ZpkFile package;
+        package.load(path);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("the package holds no firmware for the supported detectors");
+}
+
+// Qt's directory walk passes over names it cannot decode and folders it
+// cannot open without a word; the folder's own listing finds them.
+void reportUnlistedEntries(const QString& folder) {
+    if (folder.startsWith(QLatin1Char(':'))) return;
+    DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
+    if (directory == nullptr) {
+        // a folder that does not exist holds nothing to report
+        if (errno != ENOENT) reportNoFirmware(folder, systemText(errno));
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::encodeName(QFile::decodeName(name)) == name) continue;
+        reportNoFirmware(folder + QLatin1Char('/') + QFile::decodeName(name),
+                         QStringLiteral("the file name is not valid UTF-8"));
+    }
+    ::closedir(directory);
 }
 
 }  // namespace
@@ -41,15 +96,16 @@ int addFirmwareFile(const QString& path, FirmwareCatalog& catalog) {
     const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
     int found = 0;
     int added = 0;
+    QString parserFailure;
     for (const auto& parser : parsers) {
-        const auto files = parseWith(*parser, path);
+        const auto files = parseWith(*parser, path, parserFailure);
         for (const auto& file : files) {
             ++found;
             if (catalog.addOrUpdateFirmware(*file)) ++added;
         }
     }
     if (found == 0) {
-        qInfo().noquote() << "No firmware found in" << path;
+        reportNoFirmware(path, parserFailure.isEmpty() ? noFirmwareReason(path) : parserFailure);
     } else {
         qInfo().noquote() << "Added" << added << "of" << found << "firmware image sets from" << path;
     }
@@ -58,12 +114,22 @@ int addFirmwareFile(const QString& path, FirmwareCatalog& catalog) {
 
 void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog) {
     qDebug() << "Looking for 'bundled' firmware in" << folder;
+    reportUnlistedEntries(folder);
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        // Only regular files: a FIFO or device would block or never end.
-        if (!entries.fileInfo().isFile()) continue;
+        const QFileInfo& info = entries.fileInfo();
+        if (info.isDir()) {
+            // links to folders are not followed
+            if (!info.isSymLink()) reportUnlistedEntries(path);
+            continue;
+        }
+        // Only regular files are parsed: a FIFO or device would block or never end.
+        if (!info.isFile()) {
+            reportNoFirmware(path, noFirmwareReason(path));
+            continue;
+        }
         qDebug() << "Attempting to parse" << path << "for firmware";
         addFirmwareFile(path, catalog);
     }

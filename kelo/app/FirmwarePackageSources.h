@@ -14,11 +14,15 @@ class FirmwareCatalog;
 // damaged or hostile file adds nothing and never stops the others.
 
 // Parses path with every registered parser and adds each image set found.
+// A file that gives none is logged with the reason: the system's, the
+// package reader's, or that the package holds nothing for this family.
 // Returns the number of image sets the catalogue took in.
 int addFirmwareFile(const QString& path, FirmwareCatalog& catalog);
 
 // addFirmwareFile for every regular file below folder (recursive, symbolic
-// links to folders not followed). A missing folder gives nothing.
+// links to folders not followed). Every other entry but a folder, every name
+// that is not valid UTF-8 and every folder that cannot be listed is logged
+// with the reason it is passed over. A missing folder gives nothing.
 void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog);
 
 // Packages stored inside the executable under numeric identifiers 666, 667, …

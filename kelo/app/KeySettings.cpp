@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "kelo/app/Settings.h"
 #include "vesk/KeyMaterial.h"
 #include "vesk/zpkv3/BlockKinds.h"
 
@@ -28,7 +29,7 @@ constexpr std::array<NamedPassword, vesk::devicePasswordCount> devicePasswords =
 QString kindText(std::string_view kind) { return QString::fromLatin1(kind.data(), static_cast<int>(kind.size())); }
 
 // Applies one setting when present; the value itself never reaches a log line.
-void applyIfSet(const QSettings& settings, const QString& name, const vesk::KeyItem& item, QStringList& applied) {
+void applyIfSet(const SettingsFile& settings, const QString& name, const vesk::KeyItem& item, QStringList& applied) {
     if (!settings.contains(name)) return;
     const QByteArray hex = settings.value(name).toString().trimmed().toLatin1();
     switch (vesk::overrideKeyHex(item, std::string_view(hex.constData(), static_cast<std::size_t>(hex.size())))) {
@@ -53,7 +54,7 @@ QStringList devicePasswordSettingNames() {
     return names;
 }
 
-QStringList applyKeySettings(const QSettings& settings) {
+QStringList applyKeySettings(const SettingsFile& settings) {
     QStringList applied;
     for (const auto kind : vesk::zpkv3::blockkind::ostrel2Family) {
         applyIfSet(settings, QStringLiteral("keys/block_key/first/") + kindText(kind),

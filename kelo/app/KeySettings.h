@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
 namespace kelo {
+
+class SettingsFile;
 
 // Key material from the settings file, group "keys", each value a text of hex
 // digits replacing one built-in item of the key module:
@@ -15,7 +16,7 @@ namespace kelo {
 //
 // A value of the wrong length or not hex is ignored with a warning that names
 // the key, never the value. Returns the names of the keys applied.
-QStringList applyKeySettings(const QSettings& settings);
+QStringList applyKeySettings(const SettingsFile& settings);
 
 // The setting names of the six device passwords, in the key module's order.
 QStringList devicePasswordSettingNames();

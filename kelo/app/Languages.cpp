@@ -1,7 +1,8 @@
 #include "kelo/app/Languages.h"
 
 #include <QLocale>
-#include <QSettings>
+
+#include "kelo/app/Settings.h"
 
 namespace kelo {
 
@@ -48,7 +49,7 @@ QString userInterfaceLocaleName() {
     return namesALanguage(system) ? system : QString();
 }
 
-QString initialLanguage(const QSettings& settings, const QString& interfaceLocaleName) {
+QString initialLanguage(const SettingsFile& settings, const QString& interfaceLocaleName) {
     if (settings.contains(QStringLiteral("language"))) return settings.value(QStringLiteral("language")).toString();
     const QString prefix = interfaceLocaleName.left(2);
     if (prefix.size() == 2 && findLanguage(prefix) != nullptr) return prefix;

@@ -4,9 +4,9 @@
 
 #include <array>
 
-class QSettings;
-
 namespace kelo {
+
+class SettingsFile;
 
 // One language the interface is shown in: its code (two lower-case letters,
 // also the suffix of its translation catalogue and flag picture) and its own
@@ -33,6 +33,6 @@ QString userInterfaceLocaleName();
 // The language to load at start: the stored "language" whatever it holds,
 // else the table code equal to the first two characters of the interface
 // locale name, else "en".
-QString initialLanguage(const QSettings& settings, const QString& interfaceLocaleName);
+QString initialLanguage(const SettingsFile& settings, const QString& interfaceLocaleName);
 
 }  // namespace kelo

@@ -2,10 +2,21 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVariant>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kelo/app/Settings.h"
 
 namespace kelo {
 
@@ -53,13 +64,70 @@ bool isLogSlotPath(const QDir& dataDirectory, const QString& path) {
     return false;
 }
 
-void copyCrashLog(const QSettings& settings, const QDir& dataDirectory) {
+void copyCrashLog(const SettingsFile& settings, const QDir& dataDirectory) {
     if (settings.value(cleanShutdownKey, true).toBool()) return;
     const QString previous = settings.value(lastLogFilePathKey, QString()).toString();
     if (!isLogSlotPath(dataDirectory, previous)) return;
     // QFile::copy never replaces an existing target, so the first unclean
     // run's log is kept until somebody removes it.
     QFile::copy(previous, dataDirectory.absoluteFilePath(QStringLiteral("last_crash.log")));
+}
+
+QString notRegularText(const QString& path) {
+    return QStringLiteral("Log file \"%1\" is not a regular file, logging to standard output only").arg(path);
+}
+
+// Opens this run's slot, truncated. A slot that is not a regular file is never
+// opened: a FIFO would block the open until a reader came, on the GUI thread
+// before the window exists. The look comes first, and the open itself does not
+// wait, in case something else takes the name in between. Returns why there is
+// no log file, empty when it is open.
+QString openLogFile(QFile& file, const QString& path, const QDir& dataDirectory) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) return notRegularText(path);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return QStringLiteral("Cannot write a log file in \"%1\" - %2, logging to standard output only")
+            .arg(dataDirectory.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return notRegularText(path);
+    }
+    // On this platform text mode changes nothing: lines end in a line feed.
+    file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle);
+    return {};
+}
+
+// A message text may carry what came from outside (a file name from the
+// firmware folder or a dropped file). A line break in it must not start what
+// reads as a line of its own, so control characters are written as escapes:
+// "\n" and "\r" by name, the others (C0 but the tab, DEL and C1) as "\xHH".
+bool needsEscape(char16_t unit) {
+    return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit <= 0x9F);
+}
+
+QString escapeControlCharacters(const QString& text) {
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar character) { return needsEscape(character.unicode()); })) {
+        return text;
+    }
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (!needsEscape(unit)) {
+            escaped += character;
+        } else if (unit == u'\n') {
+            escaped += QLatin1String("\\n");
+        } else if (unit == u'\r') {
+            escaped += QLatin1String("\\r");
+        } else {
+            escaped += QStringLiteral("\\x%1").arg(unsigned(unit), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return escaped;
 }
 
 }  // namespace
@@ -73,7 +141,7 @@ int nextLogSlot(int storedSlot) {
     return storedSlot + 1;
 }
 
-QString setUpLogFiles(QSettings& settings, const QDir& dataDirectory) {
+QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
     copyCrashLog(settings, dataDirectory);
 
     const int slot = nextLogSlot(settings.value(logFileNumberKey, logSlotCount).toInt());
@@ -81,6 +149,7 @@ QString setUpLogFiles(QSettings& settings, const QDir& dataDirectory) {
     const QString path = logFilePath(dataDirectory, slot);
     settings.setValue(lastLogFilePathKey, path);
 
+    QString problem;
     {
         const QMutexLocker locker(&handlerLock());
         QFile& output = standardOutputFile();
@@ -88,13 +157,15 @@ QString setUpLogFiles(QSettings& settings, const QDir& dataDirectory) {
         output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
         QFile& file = logFile();
         if (file.isOpen()) file.close();
-        file.setFileName(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+        problem = openLogFile(file, path, dataDirectory);
     }
 
     // Still goes to Qt's default handler: never into the log file.
     qDebug() << "Logging to:" << path;
     qInstallMessageHandler(messageHandler);
+    // Said once, through the handler, so that it reaches standard output.
+    if (!problem.isEmpty()) qWarning().noquote() << problem;
+    if (!settings.problem().isEmpty()) qWarning().noquote() << settings.problem();
     return path;
 }
 
@@ -109,7 +180,7 @@ QByteArray formatLogLine(QtMsgType type, const QMessageLogContext& context, cons
     line += QLatin1String("] ");
     line += QLatin1String(typeLetter(type));
     line += QLatin1String(" - ");
-    line += text;
+    line += escapeControlCharacters(text);
     line += QLatin1Char('\n');
     // Characters outside Latin-1 become "?".
     return line.toLatin1();
@@ -119,12 +190,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtDebugMsg) return;
     const QByteArray bytes = formatLogLine(type, context, text);
     const QMutexLocker locker(&handlerLock());
-    QFile& file = logFile();
-    file.write(bytes);
-    file.flush();
-    QFile& output = standardOutputFile();
-    output.write(bytes);
-    output.flush();
+    // Either may be closed (no log file this run, no standard output), and a
+    // write to a closed file would make Qt complain about it on every line.
+    for (QFile* file : {&logFile(), &standardOutputFile()}) {
+        if (!file->isOpen()) continue;
+        file->write(bytes);
+        file->flush();
+    }
 }
 
 }  // namespace kelo

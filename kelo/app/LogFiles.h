@@ -2,11 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QSettings>
 #include <QString>
 #include <QtGlobal>
 
 namespace kelo {
+
+class SettingsFile;
 
 // The run's log: one of five rotating files "<data folder>/log_<slot>", a copy
 // of the previous run's log as "last_crash.log" when that run did not end
@@ -16,6 +17,8 @@ namespace kelo {
 //   "   Loc: [" file ":" line "] " letter " - " text "\n"
 //
 // with letter W (warning), C (critical), F (fatal), I (info), nothing else.
+// Control characters in the text are written as escapes ("\n", "\r",
+// "\xHH"), so that no message can start what reads as a line of its own.
 // The program's own messages carry no source location (file empty, line 0);
 // the package reader passes its own file and line.
 
@@ -25,9 +28,13 @@ constexpr int logSlotCount = 5;
 QString logFilePath(const QDir& dataDirectory, int slot);
 
 // Copies the previous run's log when "clean_shutdown" reads false, picks the
-// next slot, records it with its path in settings, opens standard output and
-// the log file, then installs messageHandler. Returns the log file's path.
-QString setUpLogFiles(QSettings& settings, const QDir& dataDirectory);
+// next slot, records it with its path in settings (saving is the caller's),
+// opens standard output and the log file, then installs messageHandler.
+// A slot that is not a regular file or cannot be opened leaves the run
+// without a log file: one warning says why, and the lines go on to standard
+// output. What kept the settings file from being used is said next. Returns
+// the log file's path.
+QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory);
 
 // The slot after the stored one; anything outside 0..4 (5 when absent on a
 // first start, or a hand-edited value) starts again at 0.

@@ -1,18 +1,70 @@
 #pragma once
 
-#include <QSettings>
+#include <QMap>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
 
 namespace kelo {
 
-// The settings file of the program. Every settings object is opened under
-// the same names: organisation "Quorvel" and the application name
+// The settings file of the program. Every settings file is found under the
+// same names: organisation "Quorvel" and the application name
 // "quorvel-update-utility" with a double quote before and after it (the
 // quotes are part of the name, and so of the file's name).
-std::unique_ptr<QSettings> openSettings();
-
 extern const char* const settingsOrganisationName;
 extern const char* const settingsApplicationName;
+
+// The folder that holds the organisation folder with the settings file; Qt's
+// user-scope INI path is pointed there too. Until it is set, Qt's own
+// default (the user's configuration folder).
+void setSettingsRoot(const QString& root);
+// root/organisation/application name + ".ini", as Qt would name it.
+QString settingsFilePath();
+
+// One settings file in Qt's INI format, read when it is opened and written
+// only by save(), which puts either the complete new file in place or leaves
+// the old one as it was: never a file cut short by a full disk, as Qt's own
+// writer can leave it.
+//
+// A path that is not a regular file (a FIFO, which would block the read for
+// ever, a folder, a device) is not opened, and one that cannot be read is not
+// replaced: the values then start empty, so every default applies, and the
+// file is left alone for the whole run.
+class SettingsFile {
+public:
+    explicit SettingsFile(const QString& path);
+    // Saves what was set and not saved yet.
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+
+    const QString& path() const { return path_; }
+    bool contains(const QString& key) const { return values_.contains(key); }
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const {
+        return values_.value(key, defaultValue);
+    }
+    // Takes the value at once; it reaches the file with the next save().
+    void setValue(const QString& key, const QVariant& value);
+
+    // Writes the values set since the last save into the file as it is now
+    // on disk, so that the other settings objects of the run keep what they
+    // wrote. False when nothing could be written; the first failure of the
+    // run is logged with its reason, and the values stay to be saved again.
+    bool save();
+
+    // Why the file was not used (not a regular file, unreadable); empty when
+    // it was read or does not exist yet.
+    const QString& problem() const { return problem_; }
+
+private:
+    const QString path_;
+    QString problem_;
+    QMap<QString, QVariant> values_;
+    QMap<QString, QVariant> changes_;
+};
+
+// The program's settings file at settingsFilePath().
+std::unique_ptr<SettingsFile> openSettings();
 
 }  // namespace kelo

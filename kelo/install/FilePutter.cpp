@@ -54,6 +54,7 @@ void FilePutter::start(const std::function<void()>& onComplete, const std::funct
     fileId_ = fileId;
     retransmissionCount_ = 0;
     offsetRecheckCount_ = 0;
+    highestConfirmedOffset_ = 0;
     startSendingNextPacket(0);
 }
 
@@ -128,7 +129,14 @@ void FilePutter::onPacketAcknowledged(const Command& answer) {
         return;
     }
     if (device == expected) {
-        retransmissionCount_ = 0;
+        // Only an offset the device has not confirmed before is progress. A
+        // device that takes a chunk and then moves its offset back takes the
+        // resent chunks again without ever getting further; its resends must
+        // add up, or the transfer would go on for ever.
+        if (device > highestConfirmedOffset_) {
+            highestConfirmedOffset_ = device;
+            retransmissionCount_ = 0;
+        }
         // 64 bits: a 32-bit offset times 100 does not fit in 32 bits. A file
         // emptied under the putter has nothing left to send.
         const quint64 size = static_cast<quint64>(std::max<qint64>(file_.size(), 0));
@@ -143,14 +151,17 @@ void FilePutter::onPacketAcknowledged(const Command& answer) {
         startSendingNextPacket(device);
         return;
     }
+    if (!countRetransmission(device)) return;
+    qDebug().noquote() << QStringLiteral("Resending chunk at %1 instead of %2").arg(device).arg(expected);
+    startSendingNextPacket(device);
+}
+
+bool FilePutter::countRetransmission(std::uint32_t deviceOffset) {
     ++retransmissionCount_;
-    if (retransmissionCount_ <= MAXIMUM_RETRANSMISSIONS) {
-        qDebug().noquote() << QStringLiteral("Resending chunk at %1 instead of %2").arg(device).arg(expected);
-        startSendingNextPacket(device);
-        return;
-    }
-    qDebug() << "Exceeded retransmissions of packet at" << device;
+    if (retransmissionCount_ <= MAXIMUM_RETRANSMISSIONS) return true;
+    qDebug() << "Exceeded retransmissions of packet at" << deviceOffset;
     fail();
+    return false;
 }
 
 void FilePutter::checkOffsetThenSendNextPacket() {
@@ -178,6 +189,9 @@ void FilePutter::resumeAtDeviceOffset(const Command& answer) {
         checkOffsetThenSendNextPacket();
         return;
     }
+    // An offset query that finds the device behind what it confirmed is a
+    // step back like an answer behind, and counts the same.
+    if (answer.offset < highestConfirmedOffset_ && !countRetransmission(answer.offset)) return;
     startSendingNextPacket(answer.offset);
 }
 

@@ -27,11 +27,12 @@ namespace kelo {
 // GET with it. The putter sends the file in chunks of at most chunkSize
 // bytes at 0, chunkSize, 2 x chunkSize, ..., then one SET without data at the
 // file size, which ends the file. It always follows the device: an answer
-// behind what was sent makes it send again from there (at most three times
-// in a row), an exchange without an answer is followed by an offset query
-// and sending resumes where the device says (at most four times in a row),
-// and an answer ahead of what was sent, or beyond the end of the file, ends
-// the transfer as a failure.
+// behind what was sent, or an offset query that finds the device behind what
+// it confirmed, makes it send again from there (at most three times before
+// the device gets past the furthest offset it has confirmed), an exchange
+// without an answer is followed by an offset query and sending resumes where
+// the device says (at most four times in a row), and an answer ahead of what
+// was sent, or beyond the end of the file, ends the transfer as a failure.
 //
 // Exactly one of onComplete and onFailure follows every start that passed
 // the guards, with any number of onProgress calls before it; the callbacks
@@ -64,6 +65,9 @@ private:
     void onPacketAcknowledged(const Command& answer);
     void checkOffsetThenSendNextPacket();
     void resumeAtDeviceOffset(const Command& answer);
+    // Counts one step back of the device; false when that was one too many
+    // and the transfer has failed.
+    bool countRetransmission(std::uint32_t deviceOffset);
     void complete();
     void fail();
     void finish(bool completed);
@@ -79,6 +83,9 @@ private:
     vesk::quorvel::FileId fileId_ = vesk::quorvel::FileId{0};
     std::uint32_t retransmissionCount_ = 0;
     std::uint32_t offsetRecheckCount_ = 0;
+    // The furthest the device has confirmed in this transfer; only an answer
+    // beyond it starts the resend count again.
+    std::uint32_t highestConfirmedOffset_ = 0;
 };
 
 }  // namespace kelo

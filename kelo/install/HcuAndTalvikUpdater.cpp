@@ -64,7 +64,7 @@ HcuAndTalvikUpdater::HcuAndTalvikUpdater(vesk::zephon::ProductTypeId bootloaderP
           if (connection_) connection_->process();
       }),
       finishUpProgress_([this](Percent percent) { emit updateProgress(true, percent.value()); }),
-      onFailure_([this] { finish(UpdaterStatus::FAILURE); }) {
+      onFailure_([this] { failInstallation(); }) {
     pollTimer_.setInterval(TimeBase::ms(POLL_MS));
     pumpTimer_.setInterval(TimeBase::ms(PUMP_MS));
 }
@@ -94,6 +94,8 @@ bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QSt
     serialNumber_ = identity.serialNumber();
     talvikStarted_ = false;
     controlPodStarted_ = false;
+    indicationShown_ = false;
+    podInApplication_ = false;
     plan_.clear();
 
     // find the pod again: where it answers now tells which plan to follow
@@ -104,6 +106,7 @@ bool HcuAndTalvikUpdater::startUpdate(const ISystemIdentity& identity, const QSt
             if (step != step_) return;
             location_ = newLocation;
             foundProductType_ = productType;
+            podInApplication_ = productType != bootloaderProductType_;
             pushEvent(step, true);
         },
         [this, step] { pushEvent(step, false); });
@@ -144,7 +147,7 @@ void HcuAndTalvikUpdater::beginPlan(UpdatePath path) {
     controlPodBytes_ = fileSize(update->controlPodImage().fileName());
     talvikBytes_ = fileSize(update->talvikUpdate().cpuAppImage().fileName()) +
                    fileSize(update->talvikUpdate().cpuNetImage().fileName());
-    const std::vector<PlannedStep> plan = updatePlan(path);
+    const std::vector<PlannedStep> plan = updatePlan(path, settingsStoreNeededNow());
     plan_.assign(plan.begin(), plan.end());
     if (path == UpdatePath::FROM_APPLICATION) emit updateProgress(false, 0);
     runNextStep();
@@ -201,6 +204,7 @@ void HcuAndTalvikUpdater::indicateUpgrade(bool on) {
         // A detector that cannot show the indication is updated all the same.
         startOverOwnConnection(
             [this](const std::function<void()>& done, const std::function<void()>&) {
+                indicationShown_ = true;
                 upgradeIndicator_.start(true, done, [done] {
                     qWarning("could not indicate upgrade, continuing anyway");
                     done();
@@ -209,25 +213,51 @@ void HcuAndTalvikUpdater::indicateUpgrade(bool on) {
             [this] { runNextStep(); });
         return;
     }
-    // Off at the end: the indication is cleared and the operator logged out,
-    // and the installation reports only once both have answered; neither
-    // changes its outcome.
-    startOverOwnConnection(
-        [this](const std::function<void()>& done, const std::function<void()>&) {
-            auto remaining = std::make_shared<int>(2);
-            const std::function<void()> oneEnded = [remaining, done] {
-                if (--*remaining == 0) done();
-            };
-            upgradeIndicator_.start(false, oneEnded, [oneEnded] {
-                qWarning("could not indicate upgrade, continuing anyway");
-                oneEnded();
-            });
-            loginAgent_.startLogout(oneEnded, [oneEnded] {
-                qWarning("could not log out after the update");
-                oneEnded();
-            });
-        },
+    // Off at the end, over the connection the validity check has just
+    // opened: a second open could only fail an installation that is already
+    // confirmed.
+    startOverOpenConnection(
+        [this](const std::function<void()>& done, const std::function<void()>&) { clearIndicationAndLogOut(done); },
         [this] { finish(UpdaterStatus::SUCCESS); });
+}
+
+void HcuAndTalvikUpdater::clearIndicationAndLogOut(const std::function<void()>& done) {
+    // The indication is cleared and the operator logged out, and done
+    // follows only once both have answered; neither changes the outcome.
+    indicationShown_ = false;
+    auto remaining = std::make_shared<int>(2);
+    const std::function<void()> oneEnded = [remaining, done] {
+        if (--*remaining == 0) done();
+    };
+    upgradeIndicator_.start(false, oneEnded, [oneEnded] {
+        qWarning("could not indicate upgrade, continuing anyway");
+        oneEnded();
+    });
+    loginAgent_.startLogout(oneEnded, [oneEnded] {
+        qWarning("could not log out after the update");
+        oneEnded();
+    });
+}
+
+void HcuAndTalvikUpdater::failInstallation() {
+    // A pod left in its application with the upgrade indication on keeps
+    // its upgrade screen, with the operator logged in, until it is
+    // power-cycled. One attempt to clear both; whatever it meets, the
+    // installation has failed.
+    if (!indicationShown_ || !podInApplication_) {
+        finish(UpdaterStatus::FAILURE);
+        return;
+    }
+    indicationShown_ = false;
+    if (!connectToDetector(location_)) {
+        qWarning("could not establish connection to remove indicate upgrade screen");
+        finish(UpdaterStatus::FAILURE);
+        return;
+    }
+    const std::uint64_t step = beginStep();
+    clearIndicationAndLogOut([this, step] { pushEvent(step, true); });
+    const std::function<void()> failed = [this] { finish(UpdaterStatus::FAILURE); };
+    startEventPolling(poll_, failed, failed);
 }
 
 void HcuAndTalvikUpdater::updateTalvik() {
@@ -266,18 +296,26 @@ void HcuAndTalvikUpdater::afterTalvikMarkCleared() {
         [this] { runNextStep(); }, onFailure_);
 }
 
+Version HcuAndTalvikUpdater::newControlPodVersion() const {
+    return update_->componentVersions().value(ComponentKey::ControlPod, Version{});
+}
+
+bool HcuAndTalvikUpdater::settingsStoreNeededNow() const {
+    const std::optional<Version>& running = identity_->hcu.softwareVersion;
+    return running && settingsStoreNeeded(versionTable_, *running, newControlPodVersion());
+}
+
 void HcuAndTalvikUpdater::storeSettings() {
     if (!connectToDetector(location_)) {
         onFailure_();
         return;
     }
-    const Version newVersion = update_->componentVersions().value(ComponentKey::ControlPod, Version{});
+    const Version newVersion = newControlPodVersion();
     // A change to a lower settings-record level loses the user's settings
     // unless the pod stores its record first; such an installation stops
-    // here rather than change the control pod. Any other change goes on
-    // whatever the store reports.
-    const std::optional<Version>& running = identity_->hcu.softwareVersion;
-    const bool needed = running && settingsStoreNeeded(versionTable_, *running, newVersion);
+    // here, before any component is changed (the plan puts this step first
+    // then). Any other change goes on whatever the store reports.
+    const bool needed = settingsStoreNeededNow();
     const std::uint64_t step = beginStep();
     const auto refuse = [this, step, newVersion] {
         if (step != step_) return;
@@ -306,12 +344,15 @@ void HcuAndTalvikUpdater::storeSettings() {
 
 void HcuAndTalvikUpdater::transferControlPod() {
     if (path_ == UpdatePath::FROM_APPLICATION) controlPodStarted_ = true;
+    // in its bootloader, or on its way there or back, until the putter has found it again
+    podInApplication_ = false;
     const std::uint64_t step = beginStep();
     bootloaderFilePutter_.start(
         std::shared_ptr<IComponentRelocator>(relocator_), fileList_, serialNumber_, location_,
         [this, step](const QString& newLocation) {
             if (step != step_) return;
             location_ = newLocation;
+            podInApplication_ = true;
             pushEvent(step, true);
         },
         progressOfStep(step), [this, step] { pushEvent(step, false); }, true);
@@ -327,6 +368,8 @@ void HcuAndTalvikUpdater::logIn() {
 }
 
 void HcuAndTalvikUpdater::resetToApplication() {
+    // restarting until it has been found again
+    podInApplication_ = false;
     startOverOwnConnection(
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
             resetToApplicationRequester_.start(done, failed);
@@ -345,9 +388,10 @@ void HcuAndTalvikUpdater::relocate() {
     const std::uint64_t step = beginStep();
     relocator_->relocate(
         location_, serialNumber_,
-        [this, step](vesk::zephon::ProductTypeId, const QString& newLocation) {
+        [this, step](vesk::zephon::ProductTypeId productType, const QString& newLocation) {
             if (step != step_) return;
             location_ = newLocation;
+            podInApplication_ = productType != bootloaderProductType_;
             pushEvent(step, true);
         },
         [this, step] { pushEvent(step, false); });
@@ -403,10 +447,15 @@ void HcuAndTalvikUpdater::resetToBootloaderAndFail() {
     // takes the bootloader path; this installation fails either way.
     startOverOwnConnection(
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
-            resetToBootloaderRequester_.start(done, [failed] {
-                qWarning("could not reset to bootloader after validity check");
-                failed();
-            });
+            resetToBootloaderRequester_.start(
+                [this, done] {
+                    podInApplication_ = false;
+                    done();
+                },
+                [failed] {
+                    qWarning("could not reset to bootloader after validity check");
+                    failed();
+                });
         },
         onFailure_);
 }
@@ -437,6 +486,10 @@ void HcuAndTalvikUpdater::startOverOwnConnection(const StepStarter& start, const
         onFailure_();
         return;
     }
+    startOverOpenConnection(start, onEvent);
+}
+
+void HcuAndTalvikUpdater::startOverOpenConnection(const StepStarter& start, const std::function<void()>& onEvent) {
     const std::uint64_t step = beginStep();
     start([this, step] { pushEvent(step, true); }, [this, step] { pushEvent(step, false); });
     waitForEventPolling(poll_, onEvent);

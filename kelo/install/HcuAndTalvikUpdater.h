@@ -58,7 +58,11 @@ class ZephonConnection;
 //
 // Every accepted start ends with exactly one finished, always from a timer
 // slot and never from inside startUpdate, each preceded by
-// updateProgress(false, 100).
+// updateProgress(false, 100). A failure that leaves the pod in its
+// application with the upgrade indication on first makes one attempt to
+// clear it and log the operator out; what that attempt meets is a warning.
+// A downgrade that needs the pod's settings record stored stores it before
+// any component is changed.
 class HcuAndTalvikUpdater : public DetectorUpdater {
 public:
     using FileList = std::list<std::pair<vesk::quorvel::FileId, QString>>;
@@ -107,6 +111,10 @@ private:
     void updateTalvik();
     void afterTalvikMarkCleared();
     void storeSettings();
+    Version newControlPodVersion() const;
+    // Whether the control-pod change of this installation must have the
+    // pod's settings record stored first.
+    bool settingsStoreNeededNow() const;
     void transferControlPod();
     void logIn();
     void resetToApplication();
@@ -116,8 +124,13 @@ private:
     void playFinalRamp();
     void openConnection();
     void checkValidity();
-    void clearUpAndSucceed();
     void resetToBootloaderAndFail();
+    // Clears the upgrade indication and logs the operator out over the open
+    // connection; done once both have answered, whatever they answered.
+    void clearIndicationAndLogOut(const std::function<void()>& done);
+    // Ends the installation with a failure, after one attempt to clear the
+    // indication of a pod left in its application.
+    void failInstallation();
 
     // The shown share of the installation for a percentage of the running operation.
     int chainProgress(int percent) const;
@@ -137,6 +150,8 @@ private:
     // over it and waits for its result while pumping the connection; a pod
     // that cannot be reached ends the installation with a failure.
     void startOverOwnConnection(const StepStarter& start, const std::function<void()>& onEvent);
+    // The same over the connection that is open now.
+    void startOverOpenConnection(const StepStarter& start, const std::function<void()>& onEvent);
     // Waits for the running operation, which drives a connection of its own.
     void waitForEvent(const std::function<void()>& onEvent);
     // Waits for an operation over the updater's own connection and pumps it.
@@ -169,6 +184,10 @@ private:
     std::shared_ptr<IComponentRelocator> relocator_;
     bool talvikStarted_ = false;
     bool controlPodStarted_ = false;
+    // The upgrade indication was asked for and not cleared since.
+    bool indicationShown_ = false;
+    // The pod was last known to run its application where location_ says.
+    bool podInApplication_ = false;
     std::deque<char> eventQueue_;
     // Numbers the steps; a result carries the number of the step it belongs to.
     std::uint64_t step_ = 0;

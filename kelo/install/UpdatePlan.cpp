@@ -4,19 +4,22 @@
 
 namespace kelo {
 
-std::vector<PlannedStep> updatePlan(UpdatePath path) {
+std::vector<PlannedStep> updatePlan(UpdatePath path, bool settingsStoreFirst) {
     switch (path) {
-    case UpdatePath::FROM_APPLICATION:
+    case UpdatePath::FROM_APPLICATION: {
+        const PlannedStep talvik{UpdateStep::UPDATE_TALVIK, "PERFORMING TALVIK UPDATE"};
+        const PlannedStep store{UpdateStep::STORE_SETTINGS, "STORING SETTINGS"};
         return {
             {UpdateStep::INDICATE_UPGRADE, "INDICATE UPGRADE"},
-            {UpdateStep::UPDATE_TALVIK, "PERFORMING TALVIK UPDATE"},
-            {UpdateStep::STORE_SETTINGS, "STORING SETTINGS"},
+            settingsStoreFirst ? store : talvik,
+            settingsStoreFirst ? talvik : store,
             {UpdateStep::TRANSFER_CONTROL_POD, "PERFORMING CONTROL POD FILE TRANSFER"},
             {UpdateStep::LOG_IN, "LOGIN AFTER FILE PUT"},
             {UpdateStep::INDICATE_UPGRADE, nullptr},
             {UpdateStep::READ_VALIDITY, "UPGRADEABLE COMPONENT VALIDITY GET"},
             {UpdateStep::CHECK_VALIDITY, "CHECKING VALIDITY"},
         };
+    }
     case UpdatePath::FROM_BOOTLOADER:
         // This path writes no debug lines of its own.
         return {

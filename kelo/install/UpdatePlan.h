@@ -40,7 +40,14 @@ struct PlannedStep {
 // and moves the pod through its bootloader last; the bootloader path puts
 // the control-pod image first, because the pod is already in its bootloader,
 // and only then updates the Talvik sub-system.
-std::vector<PlannedStep> updatePlan(UpdatePath path);
+//
+// When the control-pod change needs its settings record stored
+// (settingsStoreNeeded), the application path stores it before anything on
+// the detector is changed: a store that fails or is declined then ends the
+// installation with both the pod and the Talvik sub-system as they were,
+// rather than with a Talvik sub-system already on the new version that every
+// retry would update again and stop at the same point.
+std::vector<PlannedStep> updatePlan(UpdatePath path, bool settingsStoreFirst = false);
 
 // The share of the whole installation shown while one operation of the
 // application path reports `percent` of its own work: the Talvik sub-system

@@ -116,6 +116,13 @@ MainWindow::MainWindow(FirmwareUpdateStateMachine& stateMachine, FirmwareCatalog
 
     registerFonts();
     ui->setupUi(this);
+    // the language label holds only a flag, and none for a language outside
+    // the table: not the form's design text
+    ui->languageLabel->clear();
+    // The two restore headings share one cell and the restore view shows the
+    // one that applies each time it is entered; until then (screenshot mode
+    // draws the page without it) only the first may stand there.
+    ui->labelNoPreviousUpdateVersionsAvailable->hide();
     retranslate();
     ui->restorePageComboBox->view()->setAlternatingRowColors(true);
     setAcceptDrops(true);

@@ -122,7 +122,7 @@ Versuchen Sie es erneut, oder wenden Sie sich an ein &lt;a href=&quot;%1&quot; s
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>ERNEUT VERSUCHEN</translation>
+        <translation>WIEDERHOLEN</translation>
     </message>
     <message>
         <source>%1 identified.

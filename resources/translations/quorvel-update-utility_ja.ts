@@ -100,7 +100,7 @@ Connect one device only to check for updates.</source>
 Do not disconnect or turn off your device.</source>
         <translation>インストール中...
 
-デバイスを取り外したり、電源を切ったりしないでください。</translation>
+デバイスの取り外しや電源オフはしないでください。</translation>
     </message>
     <message>
         <source>Installation complete.

@@ -21,11 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "SimulatedRun.h"
+#include "fixtures/ChildProcess.h"
 #include "fixtures/FamilyPackage.h"
+#include "fixtures/Fifo.h"
+#include "fixtures/FileContents.h"
 #include "fixtures/TestKeySettings.h"
 
 namespace kelo {
@@ -101,10 +105,26 @@ private:
     QTemporaryDir root_;
 };
 
+// The program's process, with a file-size limit when one is given: writes
+// past it fail as on a disk that fills during the run.
+class ProgramProcess : public QProcess {
+public:
+    explicit ProgramProcess(long long fileSizeLimit) : fileSizeLimit_(fileSizeLimit) {}
+
+protected:
+    void setupChildProcess() override {
+        if (fileSizeLimit_ > 0) test::limitFileSize(fileSizeLimit_);
+    }
+
+private:
+    const long long fileSizeLimit_;
+};
+
 // One run of the program, with its standard output collected as it arrives.
 class ProgramRun {
 public:
-    ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}) {
+    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0)
+        : process_(fileSizeLimit) {
         process_.setProcessEnvironment(sandbox.environment());
         process_.setWorkingDirectory(sandbox.workFolder());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -157,7 +177,7 @@ public:
     std::string errors() { return process_.readAllStandardError().toStdString(); }
 
 private:
-    QProcess process_;
+    ProgramProcess process_;
     QByteArray output_;
 };
 
@@ -243,6 +263,99 @@ TEST(ProgramTest, AStartAfterAKilledRunKeepsThatRunsLogAsTheCrashLog) {
     EXPECT_EQ(sandbox.settings().value(QStringLiteral("log_file_number")).toInt(), 2);
 }
 
+// The data folder on a disk that fills during the run, here a file-size limit
+// just above the size of the settings file: the settings, with the user's key
+// settings, must survive whole, and the run must still use those keys.
+TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKeys) {
+    ProgramSandbox sandbox;
+    const QString package = sandbox.firmwareFolder() + QStringLiteral("/family.zpk");
+    test::FamilyPackage().write(package);
+    const QByteArray settings = test::fileContents(sandbox.settingsFile());
+    ASSERT_FALSE(settings.isEmpty());
+    {
+        ProgramRun run(sandbox, {}, settings.size() + 16);
+        // the image sets are found only with the keys of the settings file
+        ASSERT_TRUE(run.waitForLine(QStringLiteral(" of 2 firmware image sets from ") + package))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        const QString failure = QStringLiteral("   Loc: [:0] W - Settings file \"%1\" could not be saved, left "
+                                               "unchanged - File too large\n")
+                                    .arg(sandbox.settingsFile());
+        EXPECT_EQ(run.output().count(failure), 1) << run.output().toStdString();
+    }
+    EXPECT_EQ(test::fileContents(sandbox.settingsFile()), settings);
+    EXPECT_EQ(QDir(QFileInfo(sandbox.settingsFile()).absolutePath())
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("\"quorvel-update-utility\".ini")});
+}
+
+// A FIFO where the settings file or this run's log slot lies would block the
+// start in its open, before the event loop could take a termination request.
+// The run must start, say so and stop on request; the watchdog of the run
+// ends it should it hang.
+TEST(ProgramTest, AFifoInPlaceOfTheSettingsOrTheLogNeverHangsTheStart) {
+    const struct {
+        const char* name;
+        std::function<QString(const ProgramSandbox&)> fifo;
+        QString warning;
+    } cases[] = {
+        {"settings file", [](const ProgramSandbox& sandbox) { return sandbox.settingsFile(); },
+         QStringLiteral("Settings file \"%1\" is not a regular file, starting with the default settings and leaving it "
+                        "unchanged")},
+        {"log slot", [](const ProgramSandbox& sandbox) { return sandbox.dataFolder() + QStringLiteral("/log_0"); },
+         QStringLiteral("Log file \"%1\" is not a regular file, logging to standard output only")},
+    };
+    for (const auto& c : cases) {
+        ProgramSandbox sandbox;
+        const QString fifo = c.fifo(sandbox);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(fifo).absolutePath()));
+        QFile::remove(fifo);
+        ASSERT_TRUE(test::makeFifo(fifo)) << c.name;
+        const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+        ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("No firmware found in ") + notes))
+            << c.name << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << c.name << run.output().toStdString() << run.errors();
+        EXPECT_EQ(run.output().count(QStringLiteral("   Loc: [:0] W - ") + c.warning.arg(fifo) + QLatin1Char('\n')), 1)
+            << c.name << run.output().toStdString();
+        EXPECT_FALSE(QFileInfo(fifo).isFile()) << c.name;
+    }
+}
+
+// File names come from outside: one holding a line break must not write what
+// reads as a line of the program's own, and one that is not valid UTF-8 is
+// not passed over without a word.
+TEST(ProgramTest, FileNamesFromTheFirmwareFolderCannotForgeALogLine) {
+    ProgramSandbox sandbox;
+    const QString forged = QStringLiteral("   Loc: [:0] I - Added 2 of 2 firmware image sets from x.zpk");
+    const QString evil = sandbox.firmwareFolder() + QStringLiteral("/evil\n") + forged;
+    ASSERT_TRUE(test::writeFileContents(evil, "not a package"));
+    const QByteArray badName = QFile::encodeName(sandbox.firmwareFolder()) + "/caf\xe9.zpk";
+    {
+        std::FILE* file = std::fopen(badName.constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    const QString undecodable = QStringLiteral("No firmware found in ") + sandbox.firmwareFolder() +
+                                QStringLiteral("/caf?.zpk - the file name is not valid UTF-8\n");
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(undecodable)) << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("File not large enough to hold main header")))
+            << run.output().toStdString();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+    }
+    std::remove(badName.constData());  // Qt cannot list it, so the sandbox could not remove it
+    const QString log = QString::fromLatin1(test::fileContents(sandbox.dataFolder() + QStringLiteral("/log_0")));
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.filter(QStringLiteral("evil")).size() == 1) << log.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("evil")).value(0).contains(QStringLiteral("evil\\n") + forged))
+        << log.toStdString();
+    for (const QString& line : lines) EXPECT_FALSE(line.startsWith(forged)) << log.toStdString();
+}
+
 TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFolder) {
     ProgramSandbox sandbox;
     const QDir work(sandbox.workFolder());
@@ -304,6 +417,35 @@ TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector)
             << run.output().toStdString();
     }
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+}
+
+// A session that ends during an update (the terminal closed, Ctrl+C, a
+// log-out) does not cut the installation short: the program stops once the
+// installation has ended, and a second request changes nothing.
+TEST(SimulatedDetectorProgramTest, AStopRequestDuringTheInstallationWaitsForItsEnd) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+        test::simulatedRunPackage().write(sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk"));
+        {
+            ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunStopArgument), QString::number(signal)});
+            ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+            const QString output = run.output();
+            EXPECT_EQ(output.count(QString::fromLatin1(test::simulatedRunSignalSent)), 2) << output.toStdString();
+            EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1);
+            EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1);
+            // the installation ran to its end before the program stopped
+            const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
+            const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
+            const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
+            EXPECT_GE(waiting, 0);
+            EXPECT_GT(held, waiting) << output.toStdString();
+            EXPECT_GT(stopping, held);
+            EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+        }
+        EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 // the detector holds the images of the package beside the executable, and
 // presses QUIT, which ends the program as a user's QUIT does. It logs what
 // it sees through the program's own log ("Simulated run: ...").
+//
+// Started with simulatedRunStopArgument and a signal number, it sends the
+// program that signal at the first and again at the second chunk the
+// control pod takes, as a session that ends during an update does.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,7 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
+
+#include <unistd.h>
 
 #include "SimulatedRun.h"
 #include "fixtures/FakeHidapi.h"
@@ -63,6 +70,7 @@ public:
         const Version after = package_.talvikVersion;
         detector_->talvik().identity.versionAfterUpdate = {after.major, after.minor, after.patch};
 
+        stopDuringTheControlPodTransfer();
         QCoreApplication::instance()->installEventFilter(this);
         timer_.setInterval(driverPeriodMs);
         connect(&timer_, &QTimer::timeout, this, &SimulatedRun::step);
@@ -79,11 +87,46 @@ public:
         if (pages == nullptr) return false;
         watchingPages_ = true;
         logPage(pages->currentWidget());
-        connect(pages, &QStackedWidget::currentChanged, this, [pages](int index) { logPage(pages->widget(index)); });
+        connect(pages, &QStackedWidget::currentChanged, this, [this, pages](int index) {
+            QWidget* page = pages->widget(index);
+            logPage(page);
+            // checked as the page turns: a program stopping on its own goes
+            // before the driver's next step
+            if (page != nullptr && page->objectName() == QLatin1String("pageInstallationComplete") &&
+                holdsThePackage()) {
+                qInfo().noquote() << simulatedRunImagesReceived;
+            }
+        });
         return false;
     }
 
 private:
+    bool holdsThePackage() const {
+        return received(detector_->podBootloader(), controlPodFile) == package_.controlPodImage() &&
+               received(detector_->talvik(), cpuAppFile) == package_.cpuAppImage() &&
+               received(detector_->talvik(), cpuNetFile) == package_.cpuNetImage();
+    }
+
+    void stopDuringTheControlPodTransfer() {
+        const QStringList arguments = QCoreApplication::arguments();
+        const int at = arguments.indexOf(QString::fromLatin1(simulatedRunStopArgument));
+        if (at < 0 || at + 1 >= arguments.size()) return;
+        const int signal = arguments[at + 1].toInt();
+        SimPersona& pod = detector_->podBootloader();
+        for (const SimAnswerRow& row : simAnswerTable()) {
+            if (row.commandId != simcommand::FILE_PUT || (row.personas & simpersona::POD_BOOTLOADER) == 0) continue;
+            pod.setHandler(simcommand::FILE_PUT, [this, row, signal, &pod](const SimRequest& request) {
+                const bool chunk = request.kind == simkind::SET && request.body.size() > 8;
+                if (chunk && ++chunksTaken_ <= 2) {
+                    qInfo().noquote() << simulatedRunSignalSent;
+                    ::kill(::getpid(), signal);
+                }
+                return row.answer(*detector_, pod, request);
+            });
+            return;
+        }
+    }
+
     void step() {
         QWidget* window = mainWindow();
         if (window == nullptr) return;
@@ -101,11 +144,6 @@ private:
         const bool complete = page == QLatin1String("pageInstallationComplete");
         if (!complete && page != QLatin1String("pageInstallationFailed")) return;
         timer_.stop();
-        if (complete && received(detector_->podBootloader(), controlPodFile) == package_.controlPodImage() &&
-            received(detector_->talvik(), cpuAppFile) == package_.cpuAppImage() &&
-            received(detector_->talvik(), cpuNetFile) == package_.cpuNetImage()) {
-            qInfo().noquote() << simulatedRunImagesReceived;
-        }
         auto* quit = window->findChild<QPushButton*>(complete ? QStringLiteral("installCompletePageQuitButton")
                                                               : QStringLiteral("installFailedQuitButton"));
         if (quit == nullptr) return;
@@ -129,6 +167,7 @@ private:
     QTimer timer_;
     bool watchingPages_ = false;
     bool installPressed_ = false;
+    int chunksTaken_ = 0;
 };
 
 }  // namespace

@@ -15,5 +15,9 @@ inline constexpr const char* simulatedRunPrefix = "Simulated run:";
 inline constexpr const char* simulatedRunInstallPressed = "Simulated run: INSTALL pressed";
 inline constexpr const char* simulatedRunImagesReceived = "Simulated run: the detector holds the package's images";
 inline constexpr const char* simulatedRunQuitPressed = "Simulated run: QUIT pressed";
+inline constexpr const char* simulatedRunSignalSent = "Simulated run: stop signal sent";
+// Followed by a signal number: the build sends itself that signal during the
+// control-pod transfer.
+inline constexpr const char* simulatedRunStopArgument = "--simulated-run-stop-signal";
 
 }  // namespace kelo::test

@@ -1,6 +1,7 @@
 #include "vesk/Sha256.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,17 +70,36 @@ std::vector<DigestCase> digestCases() {
     };
 }
 
-TEST(Sha256Test, WholeMessagesGiveThePublishedDigests) {
+using Compression = Sha256::Compression;
+
+// Every case runs on each compression; the one of the SHA extensions only
+// where the CPU has them.
+class Sha256Test : public ::testing::TestWithParam<Compression> {
+protected:
+    void SetUp() override {
+        if (!Sha256::isAvailable(GetParam())) {
+            GTEST_SKIP() << "this CPU has no SHA extensions; only the portable compression is tested";
+        }
+    }
+
+    Sha256 makeHash() const {
+        Sha256 sha(GetParam());
+        EXPECT_EQ(sha.compression(), GetParam());
+        return sha;
+    }
+};
+
+TEST_P(Sha256Test, WholeMessagesGiveThePublishedDigests) {
     for (const auto& c : digestCases()) {
-        EXPECT_EQ(hex(Sha256::hash(c.message.data(), c.message.size())), c.digest) << c.name;
+        EXPECT_EQ(hex(Sha256::hash(c.message.data(), c.message.size(), GetParam())), c.digest) << c.name;
     }
 }
 
-TEST(Sha256Test, PiecesOfEverySizeGiveTheSameDigest) {
+TEST_P(Sha256Test, PiecesOfEverySizeGiveTheSameDigest) {
     for (const auto& c : digestCases()) {
         const std::size_t length = c.message.size();
         for (std::size_t piece = 1; piece <= length; ++piece) {
-            Sha256 sha;
+            Sha256 sha = makeHash();
             for (std::size_t offset = 0; offset < length; offset += piece) {
                 sha.update(c.message.data() + offset, std::min(piece, length - offset));
                 sha.update(c.message.data() + offset, 0);
@@ -89,16 +109,16 @@ TEST(Sha256Test, PiecesOfEverySizeGiveTheSameDigest) {
     }
 }
 
-TEST(Sha256Test, MillionTimesTheLetterA) {
+TEST_P(Sha256Test, MillionTimesTheLetterA) {
     const std::vector<std::uint8_t> thousand(1000, 'a');
-    Sha256 sha;
+    Sha256 sha = makeHash();
     for (int index = 0; index < 1000; ++index) sha.update(thousand.data(), thousand.size());
     EXPECT_EQ(hex(sha.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
-TEST(Sha256Test, FinishLeavesTheObjectReadyForTheNextMessage) {
+TEST_P(Sha256Test, FinishLeavesTheObjectReadyForTheNextMessage) {
     const auto abc = bytesOf("abc");
-    Sha256 sha;
+    Sha256 sha = makeHash();
     sha.update(abc.data(), abc.size());
     sha.finish();
     EXPECT_EQ(hex(sha.finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -106,14 +126,87 @@ TEST(Sha256Test, FinishLeavesTheObjectReadyForTheNextMessage) {
     EXPECT_EQ(hex(sha.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(Sha256Test, ResetDiscardsWhatWasTakenIn) {
+TEST_P(Sha256Test, ResetDiscardsWhatWasTakenIn) {
     const auto abc = bytesOf("abc");
     const auto noise = pattern(100);
-    Sha256 sha;
+    Sha256 sha = makeHash();
     sha.update(noise.data(), noise.size());
     sha.reset();
     sha.update(abc.data(), abc.size());
     EXPECT_EQ(hex(sha.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST_P(Sha256Test, HashingEachOfManyMessagesGivesTheirOwnDigests) {
+    // Lengths on both sides of the most that fits one block with its padding
+    // (55 bytes), and counts of none, one and several.
+    for (const std::size_t length : {0, 1, 32, 55, 56, 64, 100}) {
+        for (const std::size_t count : {0, 1, 2, 5}) {
+            const auto messages = pattern(length * count);
+            std::vector<std::uint8_t> digests(Sha256::DigestSize * count + 1, 0xEE);
+            Sha256::hashEach(messages.data(), length, count, digests.data(), GetParam());
+            for (std::size_t index = 0; index < count; ++index) {
+                Sha256::Digest expected = Sha256::hash(messages.data() + index * length, length, Compression::Portable);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), digests.begin() + index * Sha256::DigestSize))
+                    << "length " << length << ", message " << index << " of " << count;
+            }
+            EXPECT_EQ(digests.back(), 0xEE) << "nothing is written past the last digest";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCompression, Sha256Test,
+                         ::testing::Values(Compression::Portable, Compression::ShaExtensions),
+                         [](const ::testing::TestParamInfo<Compression>& info) {
+                             return info.param == Compression::Portable ? "Portable" : "ShaExtensions";
+                         });
+
+// Bytes from a fixed-seed generator, so a failure repeats.
+std::vector<std::uint8_t> randomBytes(std::size_t length, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::vector<std::uint8_t> bytes(length);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator() >> 24);
+    return bytes;
+}
+
+class Sha256CompressionAgreementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Sha256::isAvailable(Compression::ShaExtensions)) {
+            GTEST_SKIP() << "this CPU has no SHA extensions; there is no second compression to compare";
+        }
+    }
+};
+
+TEST_F(Sha256CompressionAgreementTest, BothCompressionsAgreeOnEveryLengthUpTo300) {
+    for (std::size_t length = 0; length <= 300; ++length) {
+        const auto message = randomBytes(length, static_cast<std::uint32_t>(length) + 1);
+        EXPECT_EQ(hex(Sha256::hash(message.data(), length, Compression::ShaExtensions)),
+                  hex(Sha256::hash(message.data(), length, Compression::Portable)))
+            << "length " << length;
+    }
+}
+
+TEST_F(Sha256CompressionAgreementTest, BothCompressionsAgreeOnOneMebibyte) {
+    // Fed in uneven pieces as well as whole, so that whole blocks are taken
+    // both straight from the caller's bytes and through the block buffer.
+    const auto message = randomBytes(std::size_t{1} << 20, 20);
+    const std::string portable = hex(Sha256::hash(message.data(), message.size(), Compression::Portable));
+    EXPECT_EQ(hex(Sha256::hash(message.data(), message.size(), Compression::ShaExtensions)), portable);
+    Sha256 pieces(Compression::ShaExtensions);
+    for (std::size_t offset = 0, piece = 1; offset < message.size(); offset += piece, piece = piece * 3 % 1000 + 1) {
+        pieces.update(message.data() + offset, std::min(piece, message.size() - offset));
+    }
+    EXPECT_EQ(hex(pieces.finish()), portable);
+}
+
+TEST(Sha256SelectionTest, TheDefaultRunsOnTheFastestCompressionTheCpuHas) {
+    const Compression fastest = Sha256::isAvailable(Compression::ShaExtensions) ? Compression::ShaExtensions
+                                                                                : Compression::Portable;
+    EXPECT_EQ(Sha256::fastestCompression(), fastest);
+    EXPECT_EQ(Sha256().compression(), fastest);
+    // asking for a compression the CPU cannot run gives one it can
+    EXPECT_EQ(Sha256(Compression::ShaExtensions).compression(), fastest);
+    EXPECT_EQ(Sha256(Compression::Portable).compression(), Compression::Portable);
 }
 
 }  // namespace

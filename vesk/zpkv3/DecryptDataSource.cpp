@@ -98,6 +98,19 @@ std::uint32_t DecryptDataSource::read(std::uint8_t* buffer, std::uint32_t length
             delivered += count;
             continue;
         }
+        // Whole units that another read-ahead unit follows cannot be the last
+        // of the data, so they carry no padding and go to the caller as they
+        // are; the last unit of the read-ahead goes through unit_.
+        const std::uint32_t following = storedEnd_ - storedBegin_ > UnitSize
+                                            ? (storedEnd_ - storedBegin_ - UnitSize) / UnitSize
+                                            : 0;
+        const std::uint32_t direct = std::min(following, (length - delivered) / UnitSize) * UnitSize;
+        if (direct > 0) {
+            std::memcpy(buffer + delivered, stored_.data() + storedBegin_, direct);
+            storedBegin_ += direct;
+            delivered += direct;
+            continue;
+        }
         if (!takeNextUnit(length - delivered)) return delivered;
         loadNextUnit();
     }
@@ -115,6 +128,7 @@ bool DecryptDataSource::takeNextUnit(std::uint32_t wanted) {
         storedBegin_ = 0;
         storedEnd_ = inner_->read(stored_.data(), units * UnitSize);
         if (storedEnd_ == 0 && inner_->atEnd()) return false;
+        decipherStoredUnits();
     }
     const std::uint32_t rest = storedEnd_ - storedBegin_;
     if (rest < UnitSize) {
@@ -126,12 +140,24 @@ bool DecryptDataSource::takeNextUnit(std::uint32_t wanted) {
     return true;
 }
 
-// Deciphers the unit just taken into unit_ and, when it is the last one,
-// moves its data bytes to the end so that the padding is never delivered.
+// Deciphers the whole units just read ahead in one go: their counters are
+// laid out first and hashed together, which spares the hash its set-up for
+// every unit, and the keystream is then added over the chunk. A partial unit
+// at the end stays as it is; taking it fails.
+void DecryptDataSource::decipherStoredUnits() {
+    const std::uint32_t units = storedEnd_ / UnitSize;
+    for (std::uint32_t unit = 0; unit < units; ++unit) {
+        std::memcpy(counters_.data() + unit * UnitSize, counter_.data(), UnitSize);
+        incrementCounter(counter_);
+    }
+    Sha256::hashEach(counters_.data(), UnitSize, units, keystream_.data());
+    for (std::uint32_t index = 0; index < units * UnitSize; ++index) stored_[index] ^= keystream_[index];
+}
+
+// Starts delivering the unit just taken into unit_ and, when it is the last
+// one, moves its data bytes to the end so that the padding is never
+// delivered.
 void DecryptDataSource::loadNextUnit() {
-    const Sha256::Digest keystream = Sha256::hash(counter_.data(), counter_.size());
-    for (std::uint32_t index = 0; index < UnitSize; ++index) unit_[index] ^= keystream[index];
-    incrementCounter(counter_);
     position_ = 0;
 
     if (storedBegin_ != storedEnd_ || !inner_->atEnd()) return;

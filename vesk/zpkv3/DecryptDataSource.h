@@ -55,6 +55,7 @@ public:
 
 private:
     bool takeNextUnit(std::uint32_t wanted);
+    void decipherStoredUnits();
     void loadNextUnit();
     [[noreturn]] void fail(const char* error);
 
@@ -62,8 +63,12 @@ private:
     const BlockKey key_;
     std::array<std::uint8_t, CryptoHeaderSize> cryptoHeader_{};
     std::array<std::uint8_t, UnitSize> unit_{};
-    // Stored units read ahead from the inner source, [storedBegin_, storedEnd_).
+    // Units read ahead from the inner source and deciphered,
+    // [storedBegin_, storedEnd_).
     std::array<std::uint8_t, StoredChunk> stored_{};
+    // The counters of the units read ahead and their keystream.
+    std::array<std::uint8_t, StoredChunk> counters_{};
+    std::array<std::uint8_t, StoredChunk> keystream_{};
     std::uint32_t storedBegin_ = 0;
     std::uint32_t storedEnd_ = 0;
     // Index of the next byte of unit_ to deliver; UnitSize when it is used up.

@@ -1,9 +1,10 @@
-#include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "kelo/app/Languages.h"
+#include "kelo/app/Settings.h"
 
 namespace kelo {
 namespace {
@@ -74,8 +75,8 @@ TEST(LanguagesTest, TheInitialLanguageIsTheStoredOneElseTheInterfaceLanguageElse
         {"a stored text is passed on as it is", "DE", "fr_FR", "DE"},
     };
     for (const auto& c : cases) {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.clear();
+        QFile::remove(path);
+        SettingsFile settings(path);
         if (c.stored != nullptr) settings.setValue(QStringLiteral("language"), QString::fromLatin1(c.stored));
         EXPECT_EQ(initialLanguage(settings, QString::fromLatin1(c.locale)), QString::fromLatin1(c.expected)) << c.name;
     }

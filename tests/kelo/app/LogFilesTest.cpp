@@ -1,29 +1,27 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fixtures/ChildProcess.h"
+#include "fixtures/Fifo.h"
+#include "fixtures/FileContents.h"
 #include "kelo/app/LogFiles.h"
+#include "kelo/app/Settings.h"
 
 namespace kelo {
 namespace {
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 class LogFilesTest : public ::testing::Test {
 protected:
@@ -33,9 +31,22 @@ protected:
     }
     void TearDown() override { qInstallMessageHandler(nullptr); }
 
-    QSettings settings() const {
-        return QSettings(root.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QString settingsPath() const { return root.filePath(QStringLiteral("settings.ini")); }
+
+    // Runs body in a watched child process whose standard output and standard
+    // error go to files of their own; the texts are read back afterwards.
+    bool inChildWithOutputs(const std::function<bool()>& body) {
+        const QByteArray output = QFile::encodeName(root.filePath(QStringLiteral("stdout.txt")));
+        const QByteArray errors = QFile::encodeName(root.filePath(QStringLiteral("stderr.txt")));
+        return test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+            const int outputFile = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errorFile = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outputFile < 0 || errorFile < 0 || ::dup2(outputFile, 1) < 0 || ::dup2(errorFile, 2) < 0) return false;
+            return body();
+        });
     }
+    QByteArray childOutput() const { return test::fileContents(root.filePath(QStringLiteral("stdout.txt"))); }
+    QByteArray childErrors() const { return test::fileContents(root.filePath(QStringLiteral("stderr.txt"))); }
 
     QTemporaryDir root;
     QDir dataDirectory;
@@ -61,6 +72,12 @@ TEST(LogLineTest, LinesCarryTheLocationTheTypeLetterAndLatin1Text) {
          "   Loc: [ZpkFile.cpp:120] W - bad\n"},
         {"outside Latin-1", QtInfoMsg, none, QString::fromUtf8("日本語 é"), "   Loc: [:0] I - ??? \xE9\n"},
         {"a debug message", QtDebugMsg, none, QStringLiteral("x"), ""},
+        // a file name from outside that would forge a line of the program
+        {"a line feed", QtInfoMsg, none, QStringLiteral("No firmware found in a.zpk\n   Loc: [:0] I - Added 2 of 2"),
+         "   Loc: [:0] I - No firmware found in a.zpk\\n   Loc: [:0] I - Added 2 of 2\n"},
+        {"a carriage return", QtWarningMsg, none, QStringLiteral("a\r\nb"), "   Loc: [:0] W - a\\r\\nb\n"},
+        {"other control characters", QtInfoMsg, none, QString::fromUtf8("a\x1b[2Kb\x7f\u0085\u2028c\td"),
+         "   Loc: [:0] I - a\\x1b[2Kb\\x7f\\x85?c\td\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatLogLine(c.type, c.context, c.text), c.expected) << c.name;
 }
@@ -74,7 +91,7 @@ TEST(LogSlotTest, TheSlotAdvancesAndStartsAgainAtZeroOutsideTheFive) {
 }
 
 TEST_F(LogFilesTest, AFirstStartTakesSlotZeroAndWritesNonDebugMessagesToTheFile) {
-    QSettings store = settings();
+    SettingsFile store(settingsPath());
     const QString path = setUpLogFiles(store, dataDirectory);
 
     EXPECT_EQ(path, dataDirectory.absolutePath() + QStringLiteral("/log_0"));
@@ -82,38 +99,38 @@ TEST_F(LogFilesTest, AFirstStartTakesSlotZeroAndWritesNonDebugMessagesToTheFile)
     EXPECT_EQ(store.value(QStringLiteral("last_log_file_path")).toString(), path);
     qDebug() << "dropped";
     qWarning("Failed to load translations for \"xx\" - Were translations generated?");
-    EXPECT_EQ(contents(path), "   Loc: [:0] W - Failed to load translations for \"xx\" - Were translations generated?\n");
+    EXPECT_EQ(test::fileContents(path), "   Loc: [:0] W - Failed to load translations for \"xx\" - Were translations generated?\n");
     EXPECT_FALSE(QFile::exists(dataDirectory.filePath(QStringLiteral("last_crash.log"))));
 }
 
 TEST_F(LogFilesTest, AnUncleanEndKeepsThePreviousLogOnce) {
     const QString previous = dataDirectory.absolutePath() + QStringLiteral("/log_2");
-    ASSERT_TRUE(writeFile(previous, "previous run\n"));
+    ASSERT_TRUE(test::writeFileContents(previous, "previous run\n"));
     const QString crashLog = dataDirectory.filePath(QStringLiteral("last_crash.log"));
     {
-        QSettings store = settings();
+        SettingsFile store(settingsPath());
         store.setValue(QStringLiteral("clean_shutdown"), false);
         store.setValue(QStringLiteral("log_file_number"), 2);
         store.setValue(QStringLiteral("last_log_file_path"), previous);
         EXPECT_EQ(setUpLogFiles(store, dataDirectory), dataDirectory.absolutePath() + QStringLiteral("/log_3"));
     }
-    EXPECT_EQ(contents(crashLog), "previous run\n");
+    EXPECT_EQ(test::fileContents(crashLog), "previous run\n");
 
     // a second unclean end does not replace the first copy
-    ASSERT_TRUE(writeFile(previous, "another run\n"));
-    QSettings store = settings();
+    ASSERT_TRUE(test::writeFileContents(previous, "another run\n"));
+    SettingsFile store(settingsPath());
     store.setValue(QStringLiteral("last_log_file_path"), previous);
     setUpLogFiles(store, dataDirectory);
-    EXPECT_EQ(contents(crashLog), "previous run\n");
+    EXPECT_EQ(test::fileContents(crashLog), "previous run\n");
 }
 
 TEST_F(LogFilesTest, OnlyOneOfTheFiveSlotsIsCopiedAsTheCrashLog) {
     const QString elsewhere = root.filePath(QStringLiteral("private.txt"));
-    ASSERT_TRUE(writeFile(elsewhere, "not a log\n"));
+    ASSERT_TRUE(test::writeFileContents(elsewhere, "not a log\n"));
     const QString crashLog = dataDirectory.filePath(QStringLiteral("last_crash.log"));
     for (const QString& recorded : {elsewhere, dataDirectory.absolutePath() + QStringLiteral("/log_7"),
                                     dataDirectory.absolutePath() + QStringLiteral("/../private.txt")}) {
-        QSettings store = settings();
+        SettingsFile store(settingsPath());
         store.setValue(QStringLiteral("clean_shutdown"), false);
         store.setValue(QStringLiteral("last_log_file_path"), recorded);
         setUpLogFiles(store, dataDirectory);
@@ -121,8 +138,73 @@ TEST_F(LogFilesTest, OnlyOneOfTheFiveSlotsIsCopiedAsTheCrashLog) {
     }
 }
 
+// A FIFO where this run's log slot lies would block the open until a reader
+// came, before the window exists and before the event loop could take a
+// termination request. The watchdog ends the child should it block.
+TEST_F(LogFilesTest, ALogSlotThatIsNotARegularFileIsSkippedWithOneWarning) {
+    const QString slot = dataDirectory.absolutePath() + QStringLiteral("/log_0");
+    ASSERT_TRUE(test::makeFifo(slot));
+    ASSERT_TRUE(inChildWithOutputs([&] {
+        SettingsFile store(settingsPath());
+        setUpLogFiles(store, dataDirectory);
+        qInfo("still logging");
+        return true;
+    }));
+    EXPECT_EQ(childOutput(), QStringLiteral("   Loc: [:0] W - Log file \"%1\" is not a regular file, logging to "
+                                            "standard output only\n"
+                                            "   Loc: [:0] I - still logging\n")
+                                 .arg(slot)
+                                 .toLatin1());
+    EXPECT_FALSE(childErrors().contains("device not open")) << childErrors().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(slot));
+    EXPECT_FALSE(QFileInfo(slot).isFile());
+}
+
+// The tests may run as root, who writes anywhere, so the child gives up its
+// privileges before it sets up the log in a folder it may only read.
+TEST_F(LogFilesTest, AFolderWhereNoLogFileCanBeWrittenGivesOneWarningThatSaysWhy) {
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), readable));
+    // the settings in a folder the child may write, the data folder one it may only read
+    const QString settingsFolder = root.filePath(QStringLiteral("settings"));
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    ASSERT_TRUE(QFile::setPermissions(settingsFolder, readable | QFileDevice::WriteOther));
+    dataDirectory = QDir(root.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(QDir().mkpath(dataDirectory.path()));
+    ASSERT_TRUE(QFile::setPermissions(dataDirectory.path(), readable));
+    ASSERT_TRUE(inChildWithOutputs([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+        SettingsFile store(settingsFolder + QStringLiteral("/settings.ini"));
+        setUpLogFiles(store, dataDirectory);
+        qInfo("first");
+        qWarning("second");
+        return true;
+    }));
+    EXPECT_EQ(childOutput(), QStringLiteral("   Loc: [:0] W - Cannot write a log file in \"%1\" - Permission denied, "
+                                            "logging to standard output only\n"
+                                            "   Loc: [:0] I - first\n"
+                                            "   Loc: [:0] W - second\n")
+                                 .arg(dataDirectory.absolutePath())
+                                 .toLatin1());
+    // Qt's complaint about writes to a closed file came once per line
+    EXPECT_FALSE(childErrors().contains("device not open")) << childErrors().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataDirectory.absolutePath() + QStringLiteral("/log_0")));
+}
+
+TEST_F(LogFilesTest, AMessageWithLineBreaksIsWrittenAsOneLine) {
+    SettingsFile store(settingsPath());
+    const QString path = setUpLogFiles(store, dataDirectory);
+    qInfo().noquote() << "No firmware found in" << QStringLiteral("x.zpk\n   Loc: [:0] I - Added 2 of 2 firmware image sets from x.zpk\n");
+    qInfo("next");
+    EXPECT_EQ(test::fileContents(path),
+              "   Loc: [:0] I - No firmware found in x.zpk\\n   Loc: [:0] I - Added 2 of 2 firmware image sets from "
+              "x.zpk\\n\n"
+              "   Loc: [:0] I - next\n");
+}
+
 TEST_F(LogFilesTest, MessagesFromOtherThreadsAreWrittenAsWholeLines) {
-    QSettings store = settings();
+    SettingsFile store(settingsPath());
     const QString path = setUpLogFiles(store, dataDirectory);
     constexpr int threadCount = 4;
     constexpr int messagesPerThread = 50;
@@ -137,7 +219,7 @@ TEST_F(LogFilesTest, MessagesFromOtherThreadsAreWrittenAsWholeLines) {
         thread->wait();
         delete thread;
     }
-    const QList<QByteArray> lines = contents(path).split('\n');
+    const QList<QByteArray> lines = test::fileContents(path).split('\n');
     ASSERT_EQ(lines.size(), threadCount * messagesPerThread + 1);
     for (int i = 0; i < lines.size() - 1; ++i) ASSERT_EQ(lines[i], "   Loc: [:0] I - a line from a worker thread");
 }

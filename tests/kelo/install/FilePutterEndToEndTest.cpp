@@ -130,6 +130,9 @@ TEST_F(FilePutterEndToEndTest, DeviceFaults) {
         {"a fourth answer behind in a row fails",
          [](SimFileStore& files) { files.failChunk(POD_IMAGE, 1024, Fault::TAKE_PART, 0, 4); }, false,
          {0, 1024, 1024, 1024, 1024}, 0, "Exceeded retransmissions of packet at 1024"},
+        {"a pod that keeps losing the chunk it took fails after the usual resends",
+         [](SimFileStore& files) { files.failChunk(POD_IMAGE, 1024, Fault::REWIND, 0, 1000); }, false,
+         {0, 1024, 0, 1024, 0, 1024, 0, 1024}, 0, "Exceeded retransmissions of packet at 0"},
         {"a fifth failed exchange in a row fails without a query",
          [](SimFileStore& files) { files.failChunk(POD_IMAGE, 1024, Fault::DROP_REQUEST, 0, 15); }, false,
          [] {

@@ -67,6 +67,20 @@ std::uint32_t readU32(const Bytes& bytes, std::size_t at) {
            (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
+// The offsets of the SETs a peer received, in order, and how many GETs.
+std::vector<std::uint32_t> setOffsetsAt(const ControlCentrePeer& peer) {
+    std::vector<std::uint32_t> offsets;
+    for (const auto& message : peer.received()) {
+        if (message.commandId == FILE_PUT && message.bytes[0] == 0x42) offsets.push_back(readU32(message.bytes, 5));
+    }
+    return offsets;
+}
+int queriesAt(const ControlCentrePeer& peer) {
+    int count = 0;
+    for (const auto& message : peer.received()) count += message.commandId == FILE_PUT && message.bytes[0] == 0x02;
+    return count;
+}
+
 class FilePutterTest : public ::testing::Test {
 protected:
     FilePutterTest() { EXPECT_TRUE(folder_.isValid()); }
@@ -248,6 +262,57 @@ TEST_F(FilePutterTest, ConfirmedChunkStartsTheResendCountAgain) {
     EXPECT_EQ(setOffsets().size(), 6u * 4u + 1u);
 }
 
+// A device that takes a chunk and then moves its offset back, over and over,
+// confirms the same offsets again without ever getting further: that is no
+// progress, and the resends add up until the transfer fails.
+TEST_F(FilePutterTest, DeviceThatKeepsGoingBackCannotKeepTheTransferGoing) {
+    constexpr int REPEATS = 40;  // far more rewinds than the putter may follow
+    using Reply = ControlCentrePeer::Reply;
+    struct Case {
+        const char* name;
+        std::vector<Reply> start;  // the answers before the first step back
+        std::vector<Reply> cycle;  // one step back and the chunks taken again
+        std::vector<std::uint32_t> offsets;
+        int queries;
+        const char* logged;
+    } cases[] = {
+        {"the answer to the next chunk goes back",
+         {answerAt(1024)},
+         {answerAt(0), answerAt(1024)},
+         {0, 1024, 0, 1024, 0, 1024, 0, 1024},
+         0,
+         "Exceeded retransmissions of packet at 0"},
+        {"the offset query after a lost chunk goes back",
+         {answerAt(1024), answerAt(2048)},
+         {Reply::silence(), answerAt(0), answerAt(1024), answerAt(2048)},
+         {0, 1024, 2048, 0, 1024, 2048, 0, 1024, 2048, 0, 1024, 2048},
+         4,
+         "Exceeded retransmissions of packet at 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        completions_ = failures_ = 0;
+        auto centre = std::make_shared<vesk::zephon::ControlCentre>();
+        ControlCentrePeer peer(centre);
+        FilePutter putter(centre, FilePutter::CHUNK_SIZE, 1, SHORT_TIMEOUT, SHORT_TIMEOUT);
+        for (const Reply& reply : c.start) peer.answer(FILE_PUT, reply);
+        for (int repeat = 0; repeat < REPEATS; ++repeat) {
+            for (const Reply& reply : c.cycle) peer.answer(FILE_PUT, reply);
+        }
+        putter.start([this] { ++completions_; }, [](FilePutter::Percent) {}, [this] { ++failures_; },
+                     writeFile(content(4096), "rewinding.bin"), FileId::CONTROL_POD_FIRMWARE);
+        ASSERT_TRUE(peer.runUntil([this] { return ended(); }));
+
+        EXPECT_EQ(failures_, 1);
+        EXPECT_EQ(completions_, 0);
+        EXPECT_FALSE(putter.isBusy());
+        EXPECT_EQ(setOffsetsAt(peer), c.offsets);
+        EXPECT_EQ(queriesAt(peer), c.queries);
+        EXPECT_EQ(log_.count(c.logged), 1);
+    }
+}
+
 TEST_F(FilePutterTest, AnswerAheadFails) {
     peer_.answer(FILE_PUT, answerAt(1024));
     peer_.answer(FILE_PUT, answerAt(3000));
@@ -305,11 +370,7 @@ TEST_F(FilePutterTest, OffsetQueryDecidesWhereSendingResumes) {
         putter.start([this] { ++completions_; }, [](FilePutter::Percent) {}, [this] { ++failures_; },
                      writeFile(content(2048), "resume.bin"), FileId::CONTROL_POD_FIRMWARE);
         ASSERT_TRUE(peer.runUntil([this] { return ended(); }));
-        std::vector<std::uint32_t> offsets;
-        for (const auto& message : peer.received()) {
-            if (message.bytes[0] == 0x42) offsets.push_back(readU32(message.bytes, 5));
-        }
-        EXPECT_EQ(offsets, c.offsets);
+        EXPECT_EQ(setOffsetsAt(peer), c.offsets);
         EXPECT_EQ(completions_, c.completes ? 1 : 0);
     }
 }

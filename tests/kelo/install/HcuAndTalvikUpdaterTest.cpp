@@ -113,6 +113,72 @@ TEST_F(HcuAndTalvikUpdaterTest, AnUpdateOfAnotherKindEndsInOneFailureOnceThePodI
     EXPECT_EQ(detector_->requestCount(SimPart::POD, simcommand::USER_LOGIN), 0);
 }
 
+// Answers with what it was given, and counts where it was asked.
+class ScriptedIdentifier : public DetectorIdentifier {
+public:
+    std::unique_ptr<ISystemIdentity> identify(const QString& location) override {
+        asked.push_back(location);
+        if (!answer) return nullptr;
+        return std::make_unique<HcuAndTalvikSystemIdentity>(answer->talvik, answer->hcu, answer->systemType);
+    }
+
+    std::optional<HcuAndTalvikSystemIdentity> answer;
+    std::vector<QString> asked;
+};
+
+// An identity without its Talvik part is completed by identifying the
+// detector again before the Talvik sub-system is updated.
+TEST_F(HcuAndTalvikUpdaterTest, AnIdentityWithoutItsTalvikPartIsIdentifiedAgain) {
+    const std::unique_ptr<ISystemIdentity> found = identify();
+    const auto* full = dynamic_cast<const HcuAndTalvikSystemIdentity*>(found.get());
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->talvik);
+    const HcuAndTalvikSystemIdentity withoutTalvik(std::nullopt, full->hcu, full->systemType);
+    const test::ImageSet images = test::smallImageSet();
+    const auto update = test::makeUpdate(images, newPodVersion, newTalvikVersion);
+
+    struct Case {
+        const char* name;
+        std::optional<HcuAndTalvikSystemIdentity> answer;
+        UpdaterStatus status;
+    } cases[] = {
+        {"identified with its Talvik part", *full, UpdaterStatus::SUCCESS},
+        {"identified without it again", withoutTalvik, UpdaterStatus::FAILURE},
+        {"not identified", std::nullopt, UpdaterStatus::FAILURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto identifier = std::make_shared<ScriptedIdentifier>();
+        identifier->answer = c.answer;
+        HcuAndTalvikUpdater updater(vesk::zephon::ProductTypeId::OSTREL_2_BOOTLOADER,
+                                    vesk::zephon::ProductTypeId::OSTREL_2_CONTROL_POD,
+                                    Ostrel2DetectorUpdater::TALVIK_SUB_TYPE, &Ostrel2DetectorUpdater::fileListBuilder,
+                                    identifier, test::familySettingsTable());
+        UpdaterRecorder recorder(updater);
+        detector_->clearLog();
+        detector_->talvik().files.images.clear();
+        detector_->talvik().files.cleared.clear();
+        detector_->podBootloader().files.images.clear();
+        detector_->podBootloader().files.cleared.clear();
+
+        ASSERT_TRUE(updater.startUpdate(withoutTalvik, location(), *update));
+        ASSERT_TRUE(recorder.waitForFinished());
+        test::runEventsFor(100);
+
+        EXPECT_EQ(recorder.statuses, std::vector<UpdaterStatus>{c.status});
+        EXPECT_EQ(identifier->asked, std::vector<QString>{location()});
+        if (c.status == UpdaterStatus::SUCCESS) {
+            expectReceived(images);
+            continue;
+        }
+        // nothing was changed, and the pod's indication is cleared again
+        EXPECT_EQ(detector_->requestCount(SimPart::TALVIK, simcommand::FILE_PUT), 0);
+        EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+        EXPECT_FALSE(detector_->podApplication().identity.upgradeIndicated);
+        EXPECT_EQ(detector_->podApplication().identity.loggedInUsers, 0);
+    }
+}
+
 TEST_F(HcuAndTalvikUpdaterTest, StoringSettingsWithoutAKnownRunningVersionFailsWithoutTraffic) {
     int failures = 0;
     int dones = 0;

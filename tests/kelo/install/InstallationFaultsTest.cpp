@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "InstallationTestSupport.h"
+#include "kelo/core/GlobalRegistry.h"
+#include "kelo/device/ConnectionMechanismFactory.h"
 
 namespace kelo {
 namespace {
@@ -36,6 +38,15 @@ bool isClearing(const SimRequest& request) {
            !request.body.empty() && request.body[0] == 0;
 }
 
+constexpr std::uint16_t CONTROL_POD_IMAGE = 11000;
+
+// An answer that refuses whatever it is asked.
+test::SimPersona::Handler refused() {
+    return [](const SimRequest& request) {
+        return test::SimPersona::error(request.commandId, test::simerror::FAILED, request.kind);
+    };
+}
+
 class InstallationFaultsTest : public test::InstallationTest {
 protected:
     explicit InstallationFaultsTest(PodMode mode = PodMode::APPLICATION) : InstallationTest(mode) {}
@@ -51,6 +62,18 @@ protected:
                                                        request.body.size() == 8 && request.body[6] == 0 &&
                                                        request.body[7] == 0;
                                 if (endOfFile) change(detector_->podApplication().identity);
+                            });
+    }
+
+    // The pod refuses every logout and answers every clearing of the
+    // indication with the indication still shown.
+    void refuseLogoutAndKeepTheIndicationOn() {
+        test::SimPersona& pod = detector_->podApplication();
+        pod.setHandler(simcommand::USER_LOGOUT, refused());
+        test::watchRequests(*detector_, pod, simpersona::POD_APPLICATION, simcommand::INDICATE_FIRMWARE_UPGRADE,
+                            [&pod](const SimRequest& request) {
+                                pod.identity.indicationAfterSetScript.clear();
+                                if (isClearing(request)) pod.identity.indicationAfterSetScript.push_back(true);
                             });
     }
 
@@ -143,6 +166,207 @@ INSTANTIATE_TEST_SUITE_P(AfterTheUpdate, UnconfirmedValidityTest,
                                            Validity{"ACheckThatNeverCompletes", false, 0x3, 0x3}),
                          [](const ::testing::TestParamInfo<Validity>& info) { return info.param.name; });
 
+// Whether the pod was left with its upgrade indication cleared and the
+// operator logged out, after having been asked to show it.
+void expectIndicationClearedAndLoggedOut(const std::vector<std::string>& done, const test::SimPersona& pod) {
+    const auto shown = std::find(done.rbegin(), done.rend(), "pod 114 SET(1)");
+    ASSERT_NE(shown, done.rend());
+    const auto cleared = std::find(done.rbegin(), shown, "pod 114 SET(0)");
+    EXPECT_NE(cleared, shown) << "no clearing after the indication was last shown";
+    EXPECT_NE(std::find(done.rbegin(), shown, "pod 83"), shown) << "no logout after the indication was last shown";
+    EXPECT_FALSE(pod.identity.upgradeIndicated);
+    EXPECT_EQ(pod.identity.loggedInUsers, 0);
+}
+
+// Runs `action` once, at the second request to show the upgrade indication:
+// the one on the updated pod, just before the validity read.
+void atTheSecondIndication(test::SimulatedDetector& detector, std::function<void()> action) {
+    auto shown = std::make_shared<int>(0);
+    test::watchRequests(detector, detector.podApplication(), simpersona::POD_APPLICATION,
+                        simcommand::INDICATE_FIRMWARE_UPGRADE, [shown, action](const SimRequest& request) {
+                            const bool on = request.kind == test::simkind::SET && !request.body.empty() &&
+                                            request.body[0] == 1;
+                            if (on && ++*shown == 2) action();
+                        });
+}
+
+// A failure that leaves the pod in its application.
+struct FailureInTheApplication {
+    const char* name;
+    void (*arrange)(test::SimulatedDetector& detector, Version& newPodVersion);
+};
+
+class FailureInTheApplicationTest : public InstallationFaultsTest,
+                                    public ::testing::WithParamInterface<FailureInTheApplication> {};
+
+// The pod would otherwise keep its upgrade screen, with the operator logged
+// in, until it is power-cycled.
+TEST_P(FailureInTheApplicationTest, ClearsTheIndicationAndLogsOutBeforeItReports) {
+    GetParam().arrange(*detector_, newPodVersion);
+
+    EXPECT_EQ(install(images_), FAILED);
+
+    EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
+    expectIndicationClearedAndLoggedOut(operations(), detector_->podApplication());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileThePodRunsItsApplication, FailureInTheApplicationTest,
+    ::testing::Values(
+        FailureInTheApplication{"ATalvikSubSystemOnAnotherVersion",
+                                [](test::SimulatedDetector& detector, Version&) {
+                                    detector.talvik().identity.versionMinor = 0;
+                                }},
+        FailureInTheApplication{"ADeclinedSettingsStore",
+                                [](test::SimulatedDetector& detector, Version& newPodVersion) {
+                                    test::SimIdentity& pod = detector.podApplication().identity;
+                                    pod.versionMajor = 1;
+                                    pod.versionMinor = 77;
+                                    pod.versionPatch = 3;
+                                    newPodVersion = Version{1, 76, 9};
+                                    pod.settingsStoreSupported = false;
+                                }},
+        FailureInTheApplication{"ALoginRefusedAfterThePut",
+                                [](test::SimulatedDetector& detector, Version&) {
+                                    // once the updated pod has been found again (its identification
+                                    // ends with the validity), it takes no more logins: the
+                                    // status, the session and the login are refused
+                                    test::SimulatedDetector* found = &detector;
+                                    test::watchRequests(
+                                        detector, detector.podApplication(), simpersona::POD_APPLICATION,
+                                        simcommand::UPGRADEABLE_COMPONENT_VALIDITY, [found](const SimRequest&) {
+                                            const SimFileStore::Image* image =
+                                                found->podBootloader().files.lastReceived(CONTROL_POD_IMAGE);
+                                            if (image == nullptr || !image->ended) return;
+                                            for (const std::uint16_t command :
+                                                 {simcommand::USER_LOGIN_STATUS, simcommand::USER_LOGIN_SESSION,
+                                                  simcommand::USER_LOGIN}) {
+                                                found->podApplication().setHandler(command, refused());
+                                            }
+                                        });
+                                }},
+        FailureInTheApplication{"AValidityReadThatFails",
+                                [](test::SimulatedDetector& detector, Version&) {
+                                    test::SimPersona& pod = detector.podApplication();
+                                    atTheSecondIndication(detector, [&pod] {
+                                        pod.setHandler(simcommand::UPGRADEABLE_COMPONENT_VALIDITY, refused());
+                                    });
+                                }}),
+    [](const ::testing::TestParamInfo<FailureInTheApplication>& info) { return info.param.name; });
+
+// The clearing after a failure is one attempt: whatever it meets is a
+// warning, and the installation reports its failure once.
+TEST_F(InstallationFaultsTest, AClearingAfterAFailureThatGoesWrongIsAWarningOnly) {
+    reportTalvikVersion(Version{2, 0, 9});
+    test::SimPersona& pod = detector_->podApplication();
+    refuseLogoutAndKeepTheIndicationOn();
+
+    EXPECT_EQ(install(images_), FAILED);
+
+    EXPECT_TRUE(log_.texts(QtWarningMsg).contains("could not indicate upgrade, continuing anyway"));
+    EXPECT_TRUE(log_.texts(QtWarningMsg).contains("could not log out after the update"));
+    EXPECT_TRUE(contains(operations(), "pod 114 SET(0)"));
+
+    // the next installation runs its own course from the start
+    pod.removeHandler(simcommand::USER_LOGOUT);
+    reportTalvikVersion(newTalvikVersion);
+    EXPECT_EQ(install(images_), SUCCEEDED);
+    EXPECT_EQ(operations().front(), "pod 114 SET(1)");
+    expectReceived(images_);
+}
+
+// How an installation ends once the pod has answered the validity read:
+// whether its connections can still be opened, and whether it confirms.
+struct ValidityEnding {
+    const char* name;
+    PodMode mode;
+    int connectionsAfterTheRead;  // connections to the pod that can still be made; -1 every one
+    bool confirmed;
+    bool resetRefused;
+    UpdaterStatus status;
+    const char* warning;  // the one warning of the ending, or null for none
+    bool cleared;         // indication cleared and operator logged out
+};
+
+const char* const NO_CLEARING_CONNECTION = "could not establish connection to remove indicate upgrade screen";
+const char* const RESET_REFUSED = "could not reset to bootloader after validity check";
+
+// Makes connections through the factories registered before it until told
+// how many more it may make; it refuses every one after those.
+class CountedConnections : public ConnectionMechanismFactory {
+public:
+    CountedConnections() : factories_(GlobalRegistry<ConnectionMechanismFactory>::instance()) {}
+
+    std::shared_ptr<ConnectionMechanism> create(const QString& location) override {
+        if (left_ && (*left_)-- <= 0) return nullptr;
+        for (const auto& factory : factories_) {
+            if (std::shared_ptr<ConnectionMechanism> mechanism = factory->create(location)) return mechanism;
+        }
+        return nullptr;
+    }
+    void allow(int connections) { left_ = connections; }
+
+private:
+    QVector<QSharedPointer<ConnectionMechanismFactory>> factories_;
+    std::optional<int> left_;
+};
+
+class ValidityEndingTest : public InstallationFaultsTest, public ::testing::WithParamInterface<ValidityEnding> {
+protected:
+    ValidityEndingTest() : InstallationFaultsTest(GetParam().mode) {}
+
+    const QSharedPointer<CountedConnections> connections_ = QSharedPointer<CountedConnections>::create();
+    const test::ScopedRegistry<ConnectionMechanismFactory> factories_{{connections_}};
+};
+
+TEST_P(ValidityEndingTest, EndsAsItShould) {
+    const ValidityEnding ending = GetParam();
+    test::SimPersona& pod = detector_->podApplication();
+    CountedConnections& connections = *connections_;
+    // the validity read that follows makes one connection
+    atTheSecondIndication(*detector_, [&connections, &pod, ending] {
+        if (!ending.confirmed) pod.identity.validFlags = pod.identity.validMask & ~1u;
+        if (ending.connectionsAfterTheRead >= 0) connections.allow(1 + ending.connectionsAfterTheRead);
+        if (ending.resetRefused) pod.setHandler(simcommand::SOFTWARE_RESET_TO_BOOTLOADER, refused());
+    });
+
+    EXPECT_EQ(install(images_), Statuses{ending.status});
+
+    // the ending's own warning and none of the others (a pod looked for
+    // while it restarts is warned of too, on every path)
+    for (const char* text : {NO_CLEARING_CONNECTION, RESET_REFUSED, "could not indicate upgrade, continuing anyway",
+                             "could not log out after the update"}) {
+        const bool expected = ending.warning != nullptr && std::string(ending.warning) == text;
+        EXPECT_EQ(log_.texts(QtWarningMsg).count(QString::fromLatin1(text)), expected ? 1 : 0) << text;
+    }
+    expectReceived(images_);
+    if (ending.cleared) {
+        expectIndicationClearedAndLoggedOut(operations(), pod);
+    } else {
+        EXPECT_FALSE(contains(operations(), "pod 114 SET(0)"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheValidityRead, ValidityEndingTest,
+    ::testing::Values(
+        ValidityEnding{"FromTheApplicationNoConnectionToClearTheIndication", PodMode::APPLICATION, 0, true, false,
+                       UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION, false},
+        ValidityEnding{"FromTheApplicationTheClearingTakesTheConnectionOfTheCheck", PodMode::APPLICATION, 1, true,
+                       false, UpdaterStatus::SUCCESS, nullptr, true},
+        ValidityEnding{"FromTheApplicationAResetToTheBootloaderThatIsRefused", PodMode::APPLICATION, -1, false,
+                       true, UpdaterStatus::FAILURE, RESET_REFUSED, true},
+        // nor for the clearing after the failure
+        ValidityEnding{"FromTheBootloaderNoConnectionBeforeTheComparison", PodMode::BOOTLOADER, 0, true, false,
+                       UpdaterStatus::FAILURE, NO_CLEARING_CONNECTION, false},
+        ValidityEnding{"FromTheBootloaderNoSecondConnectionToClearTheIndication", PodMode::BOOTLOADER, 1, true,
+                       false, UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION, false},
+        ValidityEnding{"FromTheBootloaderTheClearingTakesTheSecondConnection", PodMode::BOOTLOADER, 2, true, false,
+                       UpdaterStatus::SUCCESS, nullptr, true},
+        ValidityEnding{"FromTheBootloaderAResetToTheBootloaderThatIsRefused", PodMode::BOOTLOADER, -1, false, true,
+                       UpdaterStatus::FAILURE, RESET_REFUSED, true}),
+    [](const ::testing::TestParamInfo<ValidityEnding>& info) { return info.param.name; });
+
 TEST_F(InstallationFaultsTest, PowerLossDuringThePodTransferIsMendedByTheNextInstallation) {
     // the pod takes the third chunk and drops off the bus; it comes back in
     // its bootloader with the first three chunks kept
@@ -206,9 +430,15 @@ TEST_F(FromTheBootloaderFaultsTest, TheTalvikMarkIsClearedBeforeThePodRestarts) 
     EXPECT_GE(timeOuts("Indicate Firmware Upgrade"), 1);
 }
 
+// Neither part may be changed: a Talvik sub-system already on the new
+// version would be updated again by every retry, which stops at the same
+// declined store, so the downgrade could never finish.
 TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBeforeThePodIsChanged) {
     reportPodVersion(Version{1, 77, 3});
     newPodVersion = Version{1, 76, 9};
+    reportTalvikVersion(Version{2, 0, 5});
+    detector_->talvik().identity.versionAfterUpdate = {newTalvikVersion.major, newTalvikVersion.minor,
+                                                       newTalvikVersion.patch};
     detector_->podApplication().identity.settingsStoreSupported = false;
 
     EXPECT_EQ(install(images_), FAILED);
@@ -218,8 +448,22 @@ TEST_F(InstallationFaultsTest, ADowngradeWhoseSettingsStoreIsDeclinedStopsBefore
     const std::vector<std::string> done = operations();
     EXPECT_TRUE(contains(done, "pod 105"));
     EXPECT_FALSE(contains(done, "pod 19"));
+    // nothing reached either part, and neither was restarted
     EXPECT_TRUE(received(detector_->podBootloader(), CONTROL_POD_FILE).empty());
+    EXPECT_TRUE(detector_->podBootloader().files.images.empty());
+    EXPECT_TRUE(detector_->talvik().files.images.empty());
+    EXPECT_TRUE(detector_->talvik().files.cleared.empty());
+    EXPECT_TRUE(std::none_of(done.begin(), done.end(),
+                             [](const std::string& word) { return word.rfind("talvik 110", 0) == 0; }));
+    EXPECT_FALSE(contains(done, "talvik 5"));
     EXPECT_EQ(detector_->podMode(), PodMode::APPLICATION);
+    // both report the versions they had
+    const std::unique_ptr<ISystemIdentity> after = identify();
+    const auto* combined = dynamic_cast<const HcuAndTalvikSystemIdentity*>(after.get());
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(combined->hcu.softwareVersion, std::optional<Version>(Version(1, 77, 3)));
+    ASSERT_TRUE(combined->talvik);
+    EXPECT_EQ(combined->talvik->softwareVersion, Version(2, 0, 5));
 }
 
 TEST_F(InstallationFaultsTest, ADowngradeStoresTheSettingsRecordBeforeThePodIsChanged) {
@@ -230,8 +474,11 @@ TEST_F(InstallationFaultsTest, ADowngradeStoresTheSettingsRecordBeforeThePodIsCh
 
     const std::vector<std::string> done = operations();
     const auto store = std::find(done.begin(), done.end(), "pod 105");
+    const auto talvik = std::find(done.begin(), done.end(), "talvik 11081");
     const auto transfer = std::find(done.begin(), done.end(), "pod 11000");
-    EXPECT_LT(store, transfer);
+    ASSERT_NE(store, done.end());
+    EXPECT_LT(store, talvik);
+    EXPECT_LT(talvik, transfer);
     EXPECT_EQ(detector_->podApplication().identity.settingsStoredFor,
               (std::vector<std::array<std::uint8_t, 3>>{{1, 76, 9}}));
     expectReceived(images_);
@@ -266,16 +513,7 @@ TEST_F(InstallationFaultsTest, TheEndWaitsForTheIndicationToClearAndNothingOfItR
 }
 
 TEST_F(InstallationFaultsTest, AnIndicationThatStaysOnAndARefusedLogoutAreWarningsOnly) {
-    test::SimPersona& pod = detector_->podApplication();
-    pod.setHandler(simcommand::USER_LOGOUT, [](const SimRequest& request) {
-        return test::SimPersona::error(request.commandId, test::simerror::FAILED, request.kind);
-    });
-    // the clearing is answered with the indication still shown, every time
-    test::watchRequests(*detector_, pod, simpersona::POD_APPLICATION, simcommand::INDICATE_FIRMWARE_UPGRADE,
-                        [&pod](const SimRequest& request) {
-                            pod.identity.indicationAfterSetScript.clear();
-                            if (isClearing(request)) pod.identity.indicationAfterSetScript.push_back(true);
-                        });
+    refuseLogoutAndKeepTheIndicationOn();
 
     EXPECT_EQ(install(images_), SUCCEEDED);
 

@@ -243,6 +243,27 @@ TEST_F(TalvikFilePutterTest, EachFailureEndsTheRunOnceAndLeavesThePutterReusable
     EXPECT_TRUE(log_.contains(QStringLiteral("Failed to establish connection to \"NOWHERE\"")));
 }
 
+// A Talvik sub-system that takes a chunk and then loses it again, over and
+// over, is not followed for ever: the resends add up and the run fails.
+TEST_F(TalvikFilePutterTest, ATalvikSubSystemThatKeepsLosingTheChunkItTookEndsTheRunWithOneFailure) {
+    talvik().files.failChunk(11081, 1024, test::SimFileStore::Fault::REWIND, 0, 1000);
+    test::writeFile(imagePath("cpuapp.bin"), test::imageBytes(3000, 1));
+
+    const PutRecord record = run(imagePath("cpuapp.bin"), QString());
+
+    EXPECT_EQ(record.failures, 1);
+    EXPECT_TRUE(record.done.empty());
+    std::vector<std::uint32_t> chunks;
+    for (const test::SimRequest& request : detector().requests(SimPart::TALVIK)) {
+        if (request.commandId == simcommand::FILE_PUT && request.kind == test::simkind::SET) {
+            chunks.push_back((std::uint32_t{request.body[2]} << 24) | (std::uint32_t{request.body[3]} << 16) |
+                             (std::uint32_t{request.body[4]} << 8) | request.body[5]);
+        }
+    }
+    EXPECT_EQ(chunks, (std::vector<std::uint32_t>{0, 1024, 0, 1024, 0, 1024, 0, 1024}));
+    EXPECT_EQ(log_.count("Exceeded retransmissions of packet at 0"), 1);
+}
+
 TEST_F(TalvikFilePutterTest, StartWhileRunningFailsOnlyTheSecondCaller) {
     PutRecord first;
     PutRecord second;

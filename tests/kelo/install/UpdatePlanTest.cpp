@@ -20,15 +20,21 @@ struct Expected {
     std::string debugText;  // empty: none
 };
 
-void expectPlan(UpdatePath path, const std::vector<Expected>& expected) {
-    const std::vector<PlannedStep> plan = updatePlan(path);
-    ASSERT_EQ(plan.size(), expected.size());
-    for (std::size_t index = 0; index < plan.size(); ++index) {
+// The first steps of a plan.
+void expectPlanHead(const std::vector<PlannedStep>& plan, const std::vector<Expected>& expected) {
+    ASSERT_GE(plan.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
         SCOPED_TRACE(index);
         EXPECT_EQ(plan[index].step, expected[index].step);
         EXPECT_EQ(plan[index].debugText == nullptr ? std::string() : std::string(plan[index].debugText),
                   expected[index].debugText);
     }
+}
+
+void expectPlan(UpdatePath path, const std::vector<Expected>& expected) {
+    const std::vector<PlannedStep> plan = updatePlan(path);
+    ASSERT_EQ(plan.size(), expected.size());
+    expectPlanHead(plan, expected);
 }
 
 TEST(UpdatePlanTest, FromTheApplicationTheTalvikSubSystemGoesFirstAndThePodThroughItsBootloaderLast) {
@@ -43,6 +49,20 @@ TEST(UpdatePlanTest, FromTheApplicationTheTalvikSubSystemGoesFirstAndThePodThrou
                    {Step::READ_VALIDITY, "UPGRADEABLE COMPONENT VALIDITY GET"},
                    {Step::CHECK_VALIDITY, "CHECKING VALIDITY"},
                });
+}
+
+// A downgrade that needs the settings record stored stores it before any
+// component is changed; the steps keep their debug lines.
+TEST(UpdatePlanTest, FromTheApplicationANeededSettingsStoreComesBeforeTheTalvikSubSystem) {
+    const std::vector<PlannedStep> plan = updatePlan(UpdatePath::FROM_APPLICATION, true);
+    ASSERT_EQ(plan.size(), updatePlan(UpdatePath::FROM_APPLICATION).size());
+    expectPlanHead(plan, {{Step::INDICATE_UPGRADE, "INDICATE UPGRADE"},
+                          {Step::STORE_SETTINGS, "STORING SETTINGS"},
+                          {Step::UPDATE_TALVIK, "PERFORMING TALVIK UPDATE"},
+                          {Step::TRANSFER_CONTROL_POD, "PERFORMING CONTROL POD FILE TRANSFER"}});
+    // a store changes nothing on the bootloader path, which has none
+    expectPlanHead(updatePlan(UpdatePath::FROM_BOOTLOADER, true), {{Step::TRANSFER_CONTROL_POD, ""}});
+    EXPECT_EQ(updatePlan(UpdatePath::FROM_BOOTLOADER, true).size(), updatePlan(UpdatePath::FROM_BOOTLOADER).size());
 }
 
 TEST(UpdatePlanTest, FromTheBootloaderThePodGoesFirstAndItsRestartIsWaitedForBeforeItIsLookedFor) {

@@ -15,11 +15,12 @@ namespace {
 int shownFrame(const ActivityIndicator& indicator) {
     const QLabel* label = indicator.findChild<QLabel*>(QStringLiteral("label"));
     if (label == nullptr || label->pixmap(Qt::ReturnByValue).isNull()) return 0;
-    const QImage shown = label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+    // compared as the indicator takes them, through a pixmap: converting a
+    // pixmap's premultiplied pixels back rounds differently from one
+    // processor to the next
+    const QImage shown = label->pixmap(Qt::ReturnByValue).toImage();
     for (int frame = 1; frame <= 3; ++frame) {
-        const QImage picture =
-            QImage(QStringLiteral(":/busy-%1.png").arg(frame)).convertToFormat(QImage::Format_ARGB32);
-        if (shown == picture) return frame;
+        if (shown == QPixmap(QStringLiteral(":/busy-%1.png").arg(frame)).toImage()) return frame;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,14 +107,18 @@ TEST_F(MainWindowTest, AfterConstructionThePleaseConnectPageShowsWithoutMoreOpti
     EXPECT_EQ(page(), "pagePleaseConnect");
     EXPECT_FALSE(shown("moreOptionsButtonLabel"));
     EXPECT_FALSE(shown("languageLabel"));
+    EXPECT_TRUE(text("languageLabel").isEmpty());
     EXPECT_EQ(window->objectName(), "MainWindow");
     EXPECT_EQ(window->size(), QSize(960, 600));
 }
 
 TEST_F(MainWindowTest, TheMainLogoIsTheSelectedBrandsAndTheFrameWearsTheStyleSheet) {
-    const QImage shown = child<QLabel>("mainLogoLabel")->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(shown, QImage(":/ostrel2.png").convertToFormat(QImage::Format_ARGB32));
-    EXPECT_NE(shown, QImage(":/KVR-logo.png").convertToFormat(QImage::Format_ARGB32));
+    // Both sides take the same road from the file: a picture read straight
+    // into an image and one that went through a pixmap differ in their
+    // partly transparent pixels, by an amount that depends on the processor.
+    const QImage shown = child<QLabel>("mainLogoLabel")->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(shown, QPixmap(":/ostrel2.png").toImage());
+    EXPECT_NE(shown, QPixmap(":/KVR-logo.png").toImage());
     const QString sheet = child("root")->styleSheet();
     EXPECT_TRUE(sheet.contains("border-image: url(:/KVR-Updater-BG-50pct.png)"));
     EXPECT_FALSE(sheet.contains("${background-image}"));
@@ -363,6 +368,13 @@ TEST_F(MainWindowTest, ScreenshotModeFillsDemonstrationValuesOnALanguageChange) 
     EXPECT_EQ(text("downloadPageProgressLabel"), "Download progress (20%)");
     EXPECT_EQ(text("installPageProgressLabel"), "Installation progress (20%)");
     EXPECT_TRUE(shown("installPageProgressContainer"));
+}
+
+TEST_F(MainWindowTest, ScreenshotModeShowsOneOfTheTwoRestoreHeadingsThatShareACell) {
+    window->setMarketingMode(true);
+    changeLanguage();
+    EXPECT_TRUE(shown("labelRestoreAPreviousUpdateVersion"));
+    EXPECT_FALSE(shown("labelNoPreviousUpdateVersionsAvailable"));
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileInstallingAndAcceptedOnTheFailurePage) {

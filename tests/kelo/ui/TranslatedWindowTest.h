@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "fixtures/StateMachineRig.h"
+#include "kelo/app/Settings.h"
 #include "kelo/ui/MainWindow.h"
 
 namespace kelo::test {
@@ -24,7 +24,7 @@ class TranslatedWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(settingsRoot.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsRoot.path());
+        setSettingsRoot(settingsRoot.path());
         QCoreApplication::installTranslator(&translator);
         window = std::make_unique<MainWindow>(rig.machine, rig.catalog);
     }
@@ -32,8 +32,7 @@ protected:
         window.reset();
         QCoreApplication::removeTranslator(&translator);
         QGuiApplication::setApplicationDisplayName(QString());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        setSettingsRoot(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
 
     QTemporaryDir settingsRoot;

@@ -219,6 +219,21 @@ TEST_F(LoadTranslationsTest, ACodeOutsideTheTableChangesNothing) {
     EXPECT_TRUE(log.texts().isEmpty());
 }
 
+TEST_F(LoadTranslationsTest, AStoredLanguageOutsideTheTableShowsNoFlagAndNoText) {
+    // as start-up does it: every language offered, then the stored one loaded
+    registerLanguages(*window);
+    for (const char* code : {"xx", "DE"}) {
+        openSettings()->setValue(QStringLiteral("language"), QString::fromLatin1(code));
+        loadTranslations(initialLanguage(*openSettings(), QStringLiteral("de-DE")), translator, *window);
+        deliverLanguageChange();
+        const auto* label = window->findChild<QLabel*>(QStringLiteral("languageLabel"));
+        EXPECT_FALSE(label->isHidden()) << code;
+        EXPECT_EQ(label->text().toStdString(), "") << code;
+        EXPECT_FALSE(flagShown()) << code;
+        EXPECT_EQ(storedLanguage(), code);
+    }
+}
+
 TEST_F(LoadTranslationsTest, EnglishLoadsItsOwnCatalogue) {
     loadTranslations(QStringLiteral("ko"), translator, *window);
     loadTranslations(QStringLiteral("en"), translator, *window);
