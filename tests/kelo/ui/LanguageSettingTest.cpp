@@ -2,7 +2,6 @@
 // stored code changes, so that a start in the saved language does not
 // rewrite the settings file.
 #include <QFileInfo>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,7 @@ namespace {
 using LanguageSettingTest = test::TranslatedWindowTest;
 
 TEST_F(LanguageSettingTest, TheSettingsFileIsWrittenOnlyWhenTheStoredLanguageChanges) {
-    const QString file = openSettings()->fileName();
+    const QString file = openSettings()->path();
     loadTranslations(QStringLiteral("de"), translator, *window);
     ASSERT_TRUE(QFileInfo::exists(file));
 
