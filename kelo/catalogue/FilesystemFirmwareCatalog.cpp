@@ -134,9 +134,13 @@ struct FilesystemFirmwareCatalog::Private {
         QDateTime modified;
     };
     QHash<QString, KnownPackage> knownPackages;
+    // The copies the manifest read at start names, by name, with their sizes
+    // then; gathered on first use.
+    std::optional<QHash<QString, qint64>> manifestCopySizes;
 
     QString copyPathOf(const QString& name) const { return catalogDir.absoluteFilePath(name); }
     bool ensureCopy(QFile& package, const QString& source, QString& name);
+    std::optional<QString> copyHoldingTheSameBytes(QFile& package);
 
     void loadManifest();
     void dropEntriesWithoutCopy();
@@ -217,6 +221,16 @@ bool FilesystemFirmwareCatalog::Private::ensureCopy(QFile& package, const QStrin
         return true;
     }
 
+    // A package an earlier run added is found among the copies byte for
+    // byte, without its MD5: a copy holding the same bytes carries their
+    // digest as its name, and comparing costs a fraction of hashing.
+    if (const std::optional<QString> copy = copyHoldingTheSameBytes(package)) {
+        name = *copy;
+        verifiedCopies.insert(name);
+        knownPackages.insert(source, {name, package.size(), sourceInfo.lastModified()});
+        return true;
+    }
+
     const std::optional<FileDigest> digest = hashFile(package);
     if (!digest) {
         qWarning() << "Failed to hash" << source;
@@ -237,6 +251,28 @@ bool FilesystemFirmwareCatalog::Private::ensureCopy(QFile& package, const QStrin
     verifiedCopies.insert(name);
     knownPackages.insert(source, {name, digest->size, sourceInfo.lastModified()});
     return true;
+}
+
+// The copy named in the manifest that holds what the package holds, if any.
+// Only copies of the package's size are compared.
+std::optional<QString> FilesystemFirmwareCatalog::Private::copyHoldingTheSameBytes(QFile& package) {
+    if (!manifestCopySizes) {
+        manifestCopySizes.emplace();
+        for (const QJsonValue& member : qAsConst(manifest)) {
+            for (const QJsonValue& element : member.toArray()) {
+                const QString copy = element.toObject().value(QLatin1String(packageCopyMember)).toString();
+                if (!isPackageCopyName(copy) || manifestCopySizes->contains(copy)) continue;
+                const QFileInfo info(copyPathOf(copy));
+                if (info.isFile() && !info.isSymLink()) manifestCopySizes->insert(copy, info.size());
+            }
+        }
+    }
+    const qint64 size = package.size();
+    for (auto copy = manifestCopySizes->constBegin(); copy != manifestCopySizes->constEnd(); ++copy) {
+        if (copy.value() != size) continue;
+        if (holdsTheSameBytes(package, copyPathOf(copy.key()))) return copy.key();
+    }
+    return std::nullopt;
 }
 
 FilesystemFirmwareCatalog::FilesystemFirmwareCatalog(const QDir& catalogDir) : d(std::make_unique<Private>()) {

@@ -26,7 +26,11 @@ void loadTranslations(const QString& code, QTranslator& translator, MainWindow& 
                              << "- Were translations generated?";
         return;
     }
-    openSettings()->setValue(QStringLiteral("language"), code);
+    // Every start loads the stored language again; writing the same value
+    // would only rewrite the settings file (a flush to disk) before the
+    // window is first shown.
+    const auto settings = openSettings();
+    if (settings->value(QStringLiteral("language")) != code) settings->setValue(QStringLiteral("language"), code);
     const QString name = QCoreApplication::translate("Application Name", "Quorvel Update Utility");
     QGuiApplication::setApplicationDisplayName(name);
     window.setWindowTitle(name);

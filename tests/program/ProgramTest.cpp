@@ -30,9 +30,7 @@
 #include "fixtures/FamilyPackage.h"
 #include "fixtures/Fifo.h"
 #include "fixtures/FileContents.h"
-#include "fixtures/TestKeys.h"
-#include "vesk/KeyMaterial.h"
-#include "vesk/zpkv3/BlockKinds.h"
+#include "fixtures/TestKeySettings.h"
 
 namespace kelo {
 namespace {
@@ -41,45 +39,10 @@ constexpr int watchdogMs = 90000;
 constexpr int pageCount = 12;
 const char* const languageCodes[] = {"en", "ar", "de", "es", "fr", "ja", "ko", "mn", "pt", "ru", "zh"};
 
-QString hexOf(const std::uint8_t* bytes, std::size_t length) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(length)).toHex());
-}
-QString hexOf(const std::string& text) { return hexOf(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
-
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
-}
-
-// The settings file's "keys" group holding every item of the test key set,
-// in the names the program reads, so that it opens the packages the test
-// writer enciphers.
-QByteArray testKeySettings() {
-    QStringList lines{QStringLiteral("[keys]")};
-    const auto line = [&](const QString& name, const QString& hex) { lines.append(name + QLatin1Char('=') + hex); };
-    for (const auto kind : vesk::zpkv3::blockkind::ostrel2Family) {
-        const QString kindName = QString::fromLatin1(kind.data(), int(kind.size()));
-        for (const auto& [set, setName] : {std::pair{vesk::BlockKeySet::FIRST, "first"},
-                                           std::pair{vesk::BlockKeySet::SECOND, "second"}}) {
-            const auto key = test::TestKeys::blockKey(set, kind);
-            line(QStringLiteral("block_key/%1/%2").arg(QLatin1String(setName), kindName),
-                 hexOf(key.bytes.data(), key.bytes.size()));
-        }
-    }
-    const char* const passwordNames[] = {"ostrel2_bootloader", "ostrel2_control_pod", "corran_model_1",
-                                         "corran_model_2",     "corran_model_3",      "corran_model_4"};
-    for (std::size_t index = 0; index < vesk::devicePasswordCount; ++index) {
-        const auto password = test::TestKeys::devicePassword(static_cast<vesk::DevicePassword>(index));
-        line(QStringLiteral("device_password/") + QLatin1String(passwordNames[index]),
-             hexOf(password.data(), password.size()));
-    }
-    for (const auto& row : vesk::authResponseRows()) {
-        const QString kindName = QString::fromLatin1(row.blockKind.data(), int(row.blockKind.size()));
-        line(QStringLiteral("auth_key_label/") + kindName, hexOf(test::TestKeys::keyLabel(row.blockKind)));
-        line(QStringLiteral("auth_fixed_secret/") + kindName, hexOf(test::TestKeys::fixedSecret(row.blockKind)));
-    }
-    return lines.join(QLatin1Char('\n')).toLatin1() + '\n';
 }
 
 // A folder that holds a copy of the executable with its "firmware" folder,
@@ -95,7 +58,7 @@ public:
         EXPECT_TRUE(QFile::copy(executable, program()));
         EXPECT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
         QFile settings(settingsFile());
-        EXPECT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(testKeySettings()) > 0);
+        EXPECT_TRUE(settings.open(QIODevice::WriteOnly) && settings.write(test::testKeySettings()) > 0);
         QFile suppressions(leakSuppressionsFile());
         EXPECT_TRUE(suppressions.open(QIODevice::WriteOnly) &&
                     suppressions.write("leak:libqoffscreen.so\nleak:libfontconfig.so\n") > 0);

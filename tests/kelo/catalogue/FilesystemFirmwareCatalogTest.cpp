@@ -418,6 +418,50 @@ TEST_F(FilesystemFirmwareCatalogTest, ACopyIsVerifiedOncePerRun) {
     EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
 }
 
+// A restart finds a package's copy among the copies of its size byte for
+// byte, without hashing it again: two packages of one size, added again in
+// the other order, each keep naming their own copy.
+TEST_F(FilesystemFirmwareCatalogTest, ARestartFindsEachPackagesOwnCopyAmongCopiesOfItsSize) {
+    QByteArray otherBytes = packageBytes;
+    otherBytes[500] = static_cast<char>(otherBytes[500] ^ 0x01);
+    ImageSet first = setIn(package(packageBytes));
+    ImageSet second = setIn(package(otherBytes, QStringLiteral("other.zpk")));
+    second.controlPodVersion = Version(1, 79, 0);
+    {
+        auto catalog = open();
+        ASSERT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+        ASSERT_TRUE(catalog->addOrUpdateFirmware(second.file()));
+    }
+    const QByteArray manifest = contents(manifestPath);
+    const auto checksumOf = [&](const char* version) {
+        const QJsonObject entries = QJsonDocument::fromJson(contents(manifestPath)).object();
+        for (const QJsonValue& entry : entries.value("KORVEX 700").toArray()) {
+            if (entry.toObject().value("controlPodVersion").toString() == QLatin1String(version)) {
+                return entry.toObject().value("firmwareMd5Checksum").toString();
+            }
+        }
+        return QString();
+    };
+    ASSERT_EQ(checksumOf("1.78.3"), md5Of(packageBytes));
+    ASSERT_EQ(checksumOf("1.79.0"), md5Of(otherBytes));
+
+    auto catalog = open();
+    test::LogCapture log;
+    EXPECT_TRUE(catalog->addOrUpdateFirmware(second.file()));
+    EXPECT_TRUE(catalog->addOrUpdateFirmware(first.file()));
+    EXPECT_EQ(contents(manifestPath), manifest);
+    EXPECT_EQ(checksumOf("1.78.3"), md5Of(packageBytes));
+    EXPECT_EQ(checksumOf("1.79.0"), md5Of(otherBytes));
+    QStringList expected{md5Of(packageBytes), md5Of(otherBytes), manifestName};
+    expected.sort();
+    QStringList entries = catalogEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(contents(copyPath(packageBytes)), packageBytes);
+    EXPECT_EQ(contents(copyPath(otherBytes)), otherBytes);
+    EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
+}
+
 // A package path added before in the run is hashed again once its file has
 // changed, so the entry names the copy of what the file holds now.
 TEST_F(FilesystemFirmwareCatalogTest, APackageThatChangedDuringTheRunIsHashedAgain) {
