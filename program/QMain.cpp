@@ -37,9 +37,10 @@ namespace {
 
 const char* const applicationName = "Quorvel Update Utility";
 const char* const organisationName = "Quorvel";
-const int versionMajor = 3;
-const int versionMinor = 49;
-const int versionPatch = 0;
+// The project's version in the build (CMakeLists.txt).
+const int versionMajor = QUORVEL_VERSION_MAJOR;
+const int versionMinor = QUORVEL_VERSION_MINOR;
+const int versionPatch = QUORVEL_VERSION_PATCH;
 // Kept in the settings and read at start; nothing in the program contacts it.
 const char* const defaultUpdateServer = "https://updates.quorvel.example/firmware";
 
@@ -134,6 +135,21 @@ private:
     bool stopped_ = false;
 };
 
+// Every package that reaches the catalogue at a start: those compiled into
+// the resources, those in the firmware folder beside the executable
+// (subfolders included) and those stored in the executable.
+void loadFirmware(FirmwareCatalog& catalog) {
+    searchDirectoryForFirmware(QStringLiteral(":/firmware"), catalog);
+    searchDirectoryForFirmware(QCoreApplication::applicationDirPath() + QStringLiteral("/firmware"), catalog);
+    addEmbeddedFirmware(catalog);
+}
+
+// Puts the window where the last run left it, when one did.
+void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
+    if (!settings.contains(QStringLiteral("window_geometry"))) return;
+    window.restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+}
+
 }  // namespace
 
 int qMain(int argc, char* argv[]) {
@@ -173,9 +189,7 @@ int qMain(int argc, char* argv[]) {
         const ApplicationConfiguration configuration{dataDirectory, updateServerUrl, true};
         forEachConfigurator([&configuration](const Configurator& configure) { configure(configuration); });
 
-        searchDirectoryForFirmware(QStringLiteral(":/firmware"), catalog);
-        searchDirectoryForFirmware(QCoreApplication::applicationDirPath() + QStringLiteral("/firmware"), catalog);
-        addEmbeddedFirmware(catalog);
+        loadFirmware(catalog);
 
         FirmwareUpdateStateMachine stateMachine(catalog);
         MainWindow window(stateMachine, catalog);
@@ -190,9 +204,7 @@ int qMain(int argc, char* argv[]) {
         QObject::connect(&window, &MainWindow::languageChangeRequested,
                          [&translator, &window](const QString& code) { loadTranslations(code, translator, window); });
 
-        if (settings->contains(QStringLiteral("window_geometry"))) {
-            window.restoreGeometry(settings->value(QStringLiteral("window_geometry")).toByteArray());
-        }
+        restoreWindowGeometry(window, *settings);
         window.show();
 
         QStringList arguments;

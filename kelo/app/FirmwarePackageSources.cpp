@@ -92,24 +92,29 @@ void reportUnlistedEntries(const QString& folder) {
 }  // namespace
 
 int addFirmwareFile(const QString& path, FirmwareCatalog& catalog) {
+    FirmwareFileAddition addition;
+    return addFirmwareFile(path, catalog, addition);
+}
+
+int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileAddition& addition) {
+    addition = FirmwareFileAddition();
     // A copy, so a registration made meanwhile cannot invalidate the walk.
     const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
-    int found = 0;
-    int added = 0;
-    QString parserFailure;
     for (const auto& parser : parsers) {
-        const auto files = parseWith(*parser, path, parserFailure);
+        const auto files = parseWith(*parser, path, addition.failure);
         for (const auto& file : files) {
-            ++found;
-            if (catalog.addOrUpdateFirmware(*file)) ++added;
+            if (file == nullptr) continue;
+            ++addition.found;
+            if (catalog.addOrUpdateFirmware(*file)) ++addition.added;
         }
     }
-    if (found == 0) {
-        reportNoFirmware(path, parserFailure.isEmpty() ? noFirmwareReason(path) : parserFailure);
+    if (addition.found == 0) {
+        reportNoFirmware(path, addition.failure.isEmpty() ? noFirmwareReason(path) : addition.failure);
     } else {
-        qInfo().noquote() << "Added" << added << "of" << found << "firmware image sets from" << path;
+        qInfo().noquote() << "Added" << addition.added << "of" << addition.found << "firmware image sets from"
+                          << path;
     }
-    return added;
+    return addition.added;
 }
 
 void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog) {

@@ -13,11 +13,20 @@ class FirmwareCatalog;
 // what they find to the catalogue. Each file is handled on its own: one
 // damaged or hostile file adds nothing and never stops the others.
 
+// What one file gave the catalogue, for callers that say more than the count.
+struct FirmwareFileAddition {
+    int found = 0;    // image sets the parsers found
+    int added = 0;    // of those, the ones the catalogue took in
+    QString failure;  // what the last parser that failed on the file said; empty when none failed
+};
+
 // Parses path with every registered parser and adds each image set found.
 // A file that gives none is logged with the reason: the system's, the
 // package reader's, or that the package holds nothing for this family.
 // Returns the number of image sets the catalogue took in.
 int addFirmwareFile(const QString& path, FirmwareCatalog& catalog);
+// The same, and tells in addition what was found and why a parser failed.
+int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileAddition& addition);
 
 // addFirmwareFile for every regular file below folder (recursive, symbolic
 // links to folders not followed). Every other entry but a folder, every name

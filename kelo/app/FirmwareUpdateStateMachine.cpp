@@ -6,6 +6,7 @@
 
 #include "kelo/app/DetectorReadinessChecker.h"
 #include "kelo/app/ElapsedTimerClock.h"
+#include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/app/FirmwareVersionChecker.h"
 #include "kelo/app/MonotonicClock.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
@@ -61,6 +62,37 @@ public:
 private:
     bool& flag_;
 };
+
+// What one round of identification found: the first system, where it was
+// found first, and whether a second system answered too.
+struct Identification {
+    std::unique_ptr<ISystemIdentity> identity;
+    QString location;
+    bool multipleSystems = false;
+};
+
+// Asks every identifier at every location, until a second system answers.
+// The same detector answering at another location, or to another
+// identifier, stays at the location where it was found first.
+Identification identifyAll(const QStringList& locations,
+                           const QVector<QSharedPointer<DetectorIdentifier>>& identifiers) {
+    Identification found;
+    for (const auto& location : locations) {
+        for (const auto& identifier : identifiers) {
+            auto identity = identifier->identify(location);
+            if (identity == nullptr) continue;
+            if (found.identity == nullptr) {
+                found.identity = std::move(identity);
+                found.location = location;
+                continue;
+            }
+            if (found.identity->isSameSystem(*identity)) continue;
+            found.multipleSystems = true;
+            return found;
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -182,28 +214,10 @@ void FirmwareUpdateStateMachine::searchForDetector() {
     if (locations == previousLocations) return;
 
     const State searchedIn = state_;
-    std::unique_ptr<ISystemIdentity> found;
-    QString foundLocation;
-    bool multipleSystems = false;
+    Identification found;
     {
         const ScopedFlag identifying(identifying_);
-        for (const auto& location : locations) {
-            for (const auto& identifier : identifiers) {
-                auto identity = identifier->identify(location);
-                if (identity == nullptr) continue;
-                // The same detector answering at another location, or to
-                // another identifier, stays at the location where it was
-                // found first.
-                if (found != nullptr && found->isSameSystem(*identity)) continue;
-                if (found != nullptr) {
-                    multipleSystems = true;
-                    break;
-                }
-                found = std::move(identity);
-                foundLocation = location;
-            }
-            if (multipleSystems) break;
-        }
+        found = identifyAll(locations, identifiers);
     }
 
     // Something that ran while the identifiers kept the event loop going may
@@ -216,28 +230,32 @@ void FirmwareUpdateStateMachine::searchForDetector() {
         return;
     }
 
-    if (multipleSystems) {
+    if (found.multipleSystems) {
         detectorIdentity_.reset();
         enterState(MULTIPLE_DETECTORS_FOUND, true, QString());
         return;
     }
-    if (found == nullptr) {
+    if (found.identity == nullptr) {
         // receivers of stateChanged still find the detector that was there
         enterState(SEARCHING_FOR_DETECTOR, true, QString());
         detectorIdentity_.reset();
         return;
     }
-    detectorLocation_ = foundLocation;
+    detectorLocation_ = found.location;
     // Awaiting a selection, the detector under a new location (after a reset,
     // say) keeps its identity and firmware list, so the window's choices stay
     // valid.
     if (state_ == AWAIT_FIRMWARE_SELECTION) return;
-    detectorIdentity_ = std::move(found);
+    detectorIdentity_ = std::move(found.identity);
     if (state_ == CONTINUING_INCOMPLETE_UPDATE) {
         continueIncompleteUpdate();
         return;
     }
+    readDetectorReadiness();
+    searchForUpdates();
+}
 
+void FirmwareUpdateStateMachine::readDetectorReadiness() {
     const auto readinessCheckers = GlobalRegistry<DetectorReadinessChecker>::instance();
     if (readinessCheckers.isEmpty()) {
         qDebug() << "No detector readiness checker available in global registry";
@@ -247,7 +265,6 @@ void FirmwareUpdateStateMachine::searchForDetector() {
             readinessStatus_ = checker->checkReadiness(detectorLocation_);
         }
     }
-    searchForUpdates();
 }
 
 void FirmwareUpdateStateMachine::continueIncompleteUpdate() {
@@ -384,23 +401,18 @@ void FirmwareUpdateStateMachine::onDownloaderFinished(bool success) {
         enterState(FAILED, false, message);
     };
 
-    const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
-    if (parsers.isEmpty()) {
+    if (GlobalRegistry<FirmwareFileParser>::instance().isEmpty()) {
         failDownload("No firmware file parser registered");
         return;
     }
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsed;
-    for (const auto& parser : parsers) {
-        for (auto& file : parser->parse(downloadFile_.fileName())) {
-            if (file != nullptr) parsed.push_back(std::move(file));
-        }
-    }
-    if (parsed.empty()) {
+    // A parser that fails on the file counts as one that found nothing in it.
+    FirmwareFileAddition addition;
+    const int added = addFirmwareFile(downloadFile_.fileName(), catalog_, addition);
+    if (addition.found == 0) {
         failDownload("No firmwares found in the downloaded file");
         return;
     }
-    for (const auto& file : parsed) {
-        if (catalog_.addOrUpdateFirmware(*file)) continue;
+    if (added < addition.found) {
         failDownload("Failed to add downloaded firmware to catalog");
         return;
     }

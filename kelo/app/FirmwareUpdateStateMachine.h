@@ -151,6 +151,8 @@ private:
     void enterState(State next, bool ok, const QString& message);
 
     void searchForDetector();
+    // The readiness of the current detector, from every checker that knows its type.
+    void readDetectorReadiness();
     void searchForUpdates();
     void finishUpdateSearch();
     void continueIncompleteUpdate();

@@ -24,6 +24,10 @@ class LegacySystemIdentity;
 // Its reports reach the caller through the event loop, in order: the caller
 // connects to the signals only once startUpdate has returned true, so
 // nothing is emitted from inside it, and nothing at all for a false.
+//
+// No configurator of this build registers it: the one supported family is
+// updated by Ostrel2DetectorUpdater. It is kept, with its tests, for the
+// older single-processor detector types the identities still describe.
 class LegacyZephonHcuDetectorUpdater : public DetectorUpdater {
 public:
     LegacyZephonHcuDetectorUpdater(int detectorType, vesk::zephon::ProductTypeId bootloaderProductType,

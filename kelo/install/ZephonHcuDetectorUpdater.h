@@ -29,6 +29,9 @@ struct HcuComponentIdentity;
 // A legacy update names its target among two candidate versions, under the
 // component keys 0 and 1; a candidate is usable when present and not 0.0.0,
 // and exactly one must be.
+//
+// It is the worker of LegacyZephonHcuDetectorUpdater, which no configurator
+// of this build registers, so nothing in the program runs it.
 class ZephonHcuDetectorUpdater {
 public:
     using VersionTable = UserSettingsRecordVersionTable;

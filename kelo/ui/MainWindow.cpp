@@ -15,12 +15,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <exception>
 
+#include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
-#include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/core/DetectorType.h"
-#include "kelo/core/GlobalRegistry.h"
 #include "kelo/core/TimeBase.h"
 #include "kelo/services/ISystemIdentity.h"
 #include "kelo/ui/AboutDialog.h"
@@ -71,7 +69,9 @@ bool hasSetVersion(const ComponentVersionMap& versions, int key) {
     return versions.contains(key) && versions.value(key) != Version();
 }
 
-bool isTypeThreeToFive(int type) {
+// The TELMAR detectors, the only ones whose page warns of an unreadable
+// installed version.
+bool isCordelDetector(int type) {
     return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
 }
 
@@ -362,14 +362,14 @@ void MainWindow::showUpdatesAvailable(bool entering) {
         return;
     }
     showInstallPage(current, latestVersions, detectorSupported && firmwareSupported,
-                    d->stateMachine.readinessStatus(), isTypeThreeToFive(identity->detectorType()));
+                    d->stateMachine.readinessStatus(), isCordelDetector(identity->detectorType()));
 }
 
 void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                 bool supported, const int& readinessStatus, bool typeThreeToFive) {
+                                 bool supported, const int& readinessStatus, bool cordelDetector) {
     const bool known = hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik);
     showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
-    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && typeThreeToFive);
+    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && cordelDetector);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
     ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
 
@@ -391,49 +391,58 @@ void MainWindow::showRestorePage(const ISystemIdentity& identity, bool entering)
     const ComponentVersionMap current = identity.componentVersions();
     showCurrentVersion(ui->restorePageCurrentVersionLabel, current, !current.isEmpty());
     const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(identity);
-
-    QComboBox* versions = ui->restorePageComboBox;
     if (entering) {
-        std::vector<AvailableFirmware> list = d->stateMachine.availableFirmware();
-        std::stable_sort(list.begin(), list.end(), [](const AvailableFirmware& a, const AvailableFirmware& b) {
-            return compareComponentVersions(a.versions, b.versions) < 0;
-        });
-        versions->clear();
-        bool firmwareSupported = true;
-        for (const AvailableFirmware& firmware : list) {
-            if (firmware.versions == current) continue;
-            versions->addItem(versionMapText(firmware.versions), QVariant::fromValue(firmware));
-            if (firmwareSupported) firmwareSupported = d->stateMachine.isFirmwareVersionSupported(firmware);
-        }
-
-        const bool listed = versions->count() > 0;
-        ui->labelRestoreAPreviousUpdateVersion->setVisible(listed);
-        ui->labelNoPreviousUpdateVersionsAvailable->setVisible(!listed);
-        versions->setVisible(listed);
-        ui->restorePageCancelButton->setVisible(listed);
-        ui->restorePageCancelGoldButton->setVisible(!listed);
-        if (listed) {
-            versions->setCurrentIndex(versions->count() - 1);
-            updateRestoreSelection(versions->currentIndex());
-            if (detectorSupported && firmwareSupported) {
-                ui->restorePageVersionWarningLabel->hide();
-            } else {
-                if (!detectorSupported) {
-                    qWarning() << "detector version not supported";
-                } else {
-                    qWarning() << "firmware version not supported";
-                }
-                ui->restorePageVersionWarningLabel->show();
-            }
-        } else {
-            ui->restorePageGoButtonLabel->hide();
-            ui->restorePageReadinessStatusLabel->hide();
-            ui->restorePageVersionWarningLabel->hide();
-        }
-    } else if (versions->count() > 0) {
-        updateRestoreSelection(versions->currentIndex());
+        const bool firmwareSupported = fillRestoreList(current);
+        showRestoreChoice(detectorSupported, firmwareSupported);
+    } else if (ui->restorePageComboBox->count() > 0) {
+        updateRestoreSelection(ui->restorePageComboBox->currentIndex());
     }
     ui->stackedWidget->setCurrentWidget(ui->pageRestoreAPreviousVersion);
+}
+
+bool MainWindow::fillRestoreList(const ComponentVersionMap& current) {
+    std::vector<AvailableFirmware> list = d->stateMachine.availableFirmware();
+    std::stable_sort(list.begin(), list.end(), [](const AvailableFirmware& a, const AvailableFirmware& b) {
+        return compareComponentVersions(a.versions, b.versions) < 0;
+    });
+    QComboBox* versions = ui->restorePageComboBox;
+    versions->clear();
+    bool firmwareSupported = true;
+    for (const AvailableFirmware& firmware : list) {
+        if (firmware.versions == current) continue;
+        versions->addItem(versionMapText(firmware.versions), QVariant::fromValue(firmware));
+        // the checkers are asked until the first objection
+        if (firmwareSupported) firmwareSupported = d->stateMachine.isFirmwareVersionSupported(firmware);
+    }
+    return firmwareSupported;
+}
+
+void MainWindow::showRestoreChoice(bool detectorSupported, bool firmwareSupported) {
+    QComboBox* versions = ui->restorePageComboBox;
+    const bool listed = versions->count() > 0;
+    ui->labelRestoreAPreviousUpdateVersion->setVisible(listed);
+    ui->labelNoPreviousUpdateVersionsAvailable->setVisible(!listed);
+    versions->setVisible(listed);
+    ui->restorePageCancelButton->setVisible(listed);
+    ui->restorePageCancelGoldButton->setVisible(!listed);
+    if (!listed) {
+        ui->restorePageGoButtonLabel->hide();
+        ui->restorePageReadinessStatusLabel->hide();
+        ui->restorePageVersionWarningLabel->hide();
+        return;
+    }
+    versions->setCurrentIndex(versions->count() - 1);
+    updateRestoreSelection(versions->currentIndex());
+    if (detectorSupported && firmwareSupported) {
+        ui->restorePageVersionWarningLabel->hide();
+        return;
+    }
+    if (!detectorSupported) {
+        qWarning() << "detector version not supported";
+    } else {
+        qWarning() << "firmware version not supported";
+    }
+    ui->restorePageVersionWarningLabel->show();
 }
 
 void MainWindow::updateRestoreSelection(int index) {
@@ -509,29 +518,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
     }
 }
 
-// Offers one dropped file to every registered parser and gives what they
-// find to the catalogue. A parser or the catalogue that throws ends only this
-// file's handling; the log says for every file whether it was added.
+// Offers one dropped file to the catalogue; the log says for every file
+// whether it was added, and when a parser failed on it, why.
 void MainWindow::addDroppedFile(const QString& path) {
-    int added = 0;
-    QString failure;
-    for (const QSharedPointer<FirmwareFileParser>& parser : GlobalRegistry<FirmwareFileParser>::instance()) {
-        try {
-            for (const auto& file : parser->parse(path)) {
-                if (d->catalog.addOrUpdateFirmware(*file)) ++added;
-            }
-        } catch (const std::exception& error) {
-            failure = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            failure = QStringLiteral("unknown error");
-        }
-    }
-    if (added > 0) {
+    FirmwareFileAddition addition;
+    if (addFirmwareFile(path, d->catalog, addition) > 0) {
         qInfo() << "Dropped file" << path << "added to the catalog";
         return;
     }
-    if (!failure.isEmpty()) {
-        qWarning() << "Dropped file" << path << "not added to the catalog:" << failure;
+    if (!addition.failure.isEmpty()) {
+        qWarning() << "Dropped file" << path << "not added to the catalog:" << addition.failure;
         return;
     }
     qWarning() << "Dropped file" << path << "not added to the catalog";

@@ -80,9 +80,16 @@ private:
     void showUpToDatePage(bool entering);
     void showUpdatesAvailable(bool entering);
     void showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, bool supported,
-                         const int& readinessStatus, bool typeThreeToFive);
+                         const int& readinessStatus, bool cordelDetector);
     void showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, int downloadSize);
     void showRestorePage(const ISystemIdentity& identity, bool entering);
+    // Lists every available firmware but the installed one, oldest first;
+    // true when the firmware version checkers object to none of them.
+    bool fillRestoreList(const ComponentVersionMap& current);
+    // The list with its newest entry chosen, or the note that there is none;
+    // with a list, the warning when the detector or a listed firmware is not
+    // supported.
+    void showRestoreChoice(bool detectorSupported, bool firmwareSupported);
     void updateRestoreSelection(int index);
     void selectRestoreVersion();
     void openRestoreView();

@@ -63,9 +63,9 @@ private:
 // A window on its own rig, dressed as start-up dresses it.
 struct Scene {
     Scene() {
-        rig.catalog.listed = {versionsOf(Version(1, 76, 4), Version(2, 1, 0)),
-                              versionsOf(Version(1, 77, 2), Version(2, 2, 0)),
-                              versionsOf(Version(1, 78, 0), Version(2, 3, 1))};
+        rig.catalog.list({versionsOf(Version(1, 76, 4), Version(2, 1, 0)),
+                          versionsOf(Version(1, 77, 2), Version(2, 2, 0)),
+                          versionsOf(Version(1, 78, 0), Version(2, 3, 1))});
         window.addLanguage(QStringLiteral("en"), QStringLiteral("English"), QPixmap(QStringLiteral(":/lang_flags/en.png")));
         window.setLanguageFlag(QPixmap(QStringLiteral(":/lang_flags/en.png")));
         window.setWindowTitle(QStringLiteral("Quorvel Update Utility"));
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     {
         // the remote road: identified, download offer, downloading
         Scene scene;
-        scene.rig.remoteLocator->accepting = true;
+        scene.rig.remoteLocator->accepts = true;
         scene.rig.plugIn(detector(QStringLiteral("A1"), Version(1, 77, 2), Version(2, 2, 0)));
         scene.rig.tick();
         pictures.take(scene.window);

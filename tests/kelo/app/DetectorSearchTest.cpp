@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kelo/app/StateMachineFakes.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/StateMachineRig.h"
 
 namespace kelo::test {
 namespace {
@@ -16,7 +16,7 @@ QList<Machine::State> statesOf(const QSignalSpy& spy) {
     return states;
 }
 
-TEST(StateNames, IdentifiersAndDisplayNamesByValue) {
+TEST(StateNames, EachStateHasItsIdentifierAndDisplayNameAndOtherValuesAreInvalid) {
     struct Row {
         unsigned int value;
         const char* identifier;
@@ -45,7 +45,7 @@ TEST(StateNames, IdentifiersAndDisplayNamesByValue) {
 }
 
 TEST(AvailableFirmware, TravelsInAVariantUnderItsName) {
-    Workflow workflow;
+    StateMachineRig rig;
     EXPECT_NE(QMetaType::type("kelo::FirmwareUpdateStateMachine::AvailableFirmware"), 0);
     const Machine::AvailableFirmware none;
     EXPECT_TRUE(none.versions.isEmpty());
@@ -77,22 +77,22 @@ class DetectorSearch : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(DetectorSearch, GivesTheStatesOfTheLocationLists) {
     const SearchCase& testCase = GetParam();
-    Workflow workflow;
-    workflow.place("L1", "A");
-    workflow.place("L2", "B");
-    workflow.place("L3", "A");
-    if (testCase.catalogueHasFirmware) workflow.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
-    workflow.machine.startDetectorSearch();
-    QSignalSpy changed(&workflow.machine, &Machine::stateChanged);
+    StateMachineRig rig;
+    rig.place("L1", "A");
+    rig.place("L2", "B");
+    rig.place("L3", "A");
+    if (testCase.catalogueHasFirmware) rig.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
+    rig.machine.startDetectorSearch();
+    QSignalSpy changed(&rig.machine, &Machine::stateChanged);
 
-    for (const auto& locations : testCase.ticks) workflow.tick(locations);
+    for (const auto& locations : testCase.ticks) rig.tick(locations);
 
     EXPECT_EQ(statesOf(changed), testCase.changes);
-    EXPECT_EQ(workflow.identifier->identified, testCase.identified);
-    const ISystemIdentity* identity = workflow.machine.detectorIdentity();
+    EXPECT_EQ(rig.identifier->identified, testCase.identified);
+    const ISystemIdentity* identity = rig.machine.detectorIdentity();
     EXPECT_EQ(identity != nullptr ? identity->serialNumber() : QString(), testCase.detectorSerial);
     if (identity != nullptr) {
-        EXPECT_EQ(workflow.machine.detectorLocation(), testCase.detectorLocation);
+        EXPECT_EQ(rig.machine.detectorLocation(), testCase.detectorLocation);
     }
 }
 
@@ -168,231 +168,231 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 TEST(DetectorSearch, AwaitingSelectionKeepsTheIdentityAndFirmwareList) {
-    Workflow workflow;
-    workflow.reachSelection();
-    const ISystemIdentity* identity = workflow.machine.detectorIdentity();
-    workflow.catalog.entries.clear();
+    StateMachineRig rig;
+    rig.reachSelection();
+    const ISystemIdentity* identity = rig.machine.detectorIdentity();
+    rig.catalog.entries.clear();
 
-    workflow.place("L9", "A");
-    workflow.tick({"L9"});
+    rig.place("L9", "A");
+    rig.tick({"L9"});
 
-    EXPECT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
-    EXPECT_EQ(workflow.machine.detectorIdentity(), identity);
-    EXPECT_EQ(workflow.machine.availableFirmware().size(), 1u);
-    ASSERT_TRUE(workflow.machine.selectLatestFirmware());
-    workflow.tick();
-    EXPECT_EQ(workflow.updater->location, "L9");
+    EXPECT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(rig.machine.detectorIdentity(), identity);
+    EXPECT_EQ(rig.machine.availableFirmware().size(), 1u);
+    ASSERT_TRUE(rig.machine.selectLatestFirmware());
+    rig.tick();
+    EXPECT_EQ(rig.updater->location, "L9");
 }
 
 TEST(DetectorSearch, ChangesEmitStepEnteredAndChangedInOrder) {
-    Workflow workflow;
-    SignalLog log(workflow.machine);
-    workflow.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
-    workflow.place("L1", "A");
+    StateMachineRig rig;
+    SignalLog log(rig.machine);
+    rig.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
+    rig.place("L1", "A");
 
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1"});
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1"});
 
     EXPECT_EQ(log.lines, QStringList({"ok 0", "entered 1", "changed 1", "ok 1", "entered 5", "changed 5"}));
 }
 
 TEST(DetectorSearch, NoLocatorFailsWithSystemError) {
-    Workflow workflow;
+    StateMachineRig rig;
     ScopedRegistry<DetectorLocator> noLocators({});
-    workflow.machine.startDetectorSearch();
-    SignalLog signalLog(workflow.machine);
+    rig.machine.startDetectorSearch();
+    SignalLog signalLog(rig.machine);
     LogCapture log;
 
-    workflow.tick();
+    rig.tick();
 
     EXPECT_EQ(signalLog.lines, QStringList({"error 1", "entered 11 System Error", "changed 11"}));
     EXPECT_EQ(log.texts(), QStringList({"No locators available in global registry",
                                         "Failed to enter state Failed because: \"System Error\""}));
-    EXPECT_TRUE(workflow.identifier->identified.isEmpty());
+    EXPECT_TRUE(rig.identifier->identified.isEmpty());
 }
 
 TEST(DetectorSearch, NoIdentifierFailsWithSystemErrorBeforeTheBusIsAsked) {
-    Workflow workflow;
+    StateMachineRig rig;
     ScopedRegistry<DetectorIdentifier> noIdentifiers({});
-    workflow.machine.startDetectorSearch();
+    rig.machine.startDetectorSearch();
     LogCapture log;
 
-    workflow.tick({"L1"});
+    rig.tick({"L1"});
 
-    EXPECT_EQ(workflow.machine.state(), Machine::FAILED);
+    EXPECT_EQ(rig.machine.state(), Machine::FAILED);
     EXPECT_EQ(log.texts(), QStringList({"No identifiers available in global registry",
                                         "Failed to enter state Failed because: \"System Error\""}));
-    EXPECT_EQ(workflow.locator->calls, 0);
+    EXPECT_EQ(rig.locator->calls, 0);
 }
 
 TEST(DetectorSearch, IdentifiersAreAskedInRegistrationOrderAndTheirAnswersMerged) {
-    Workflow workflow;
+    StateMachineRig rig;
     auto second = QSharedPointer<FakeIdentifier>::create();
     second->detectors.insert("L1", {"A", OSTREL2_MODEL_1});
     second->detectors.insert("L2", {"B", OSTREL2_MODEL_1});
-    ScopedRegistry<DetectorIdentifier> identifiers({workflow.identifier, second});
-    workflow.place("L1", "A");
-    workflow.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
-    workflow.machine.startDetectorSearch();
+    ScopedRegistry<DetectorIdentifier> identifiers({rig.identifier, second});
+    rig.place("L1", "A");
+    rig.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
+    rig.machine.startDetectorSearch();
 
-    workflow.tick({"L1", "L2"});
+    rig.tick({"L1", "L2"});
 
     // A from both identifiers at L1 is one detector; B from the second at L2 is another.
-    EXPECT_EQ(workflow.machine.state(), Machine::MULTIPLE_DETECTORS_FOUND);
-    EXPECT_EQ(workflow.identifier->identified, QStringList({"L1", "L2"}));
+    EXPECT_EQ(rig.machine.state(), Machine::MULTIPLE_DETECTORS_FOUND);
+    EXPECT_EQ(rig.identifier->identified, QStringList({"L1", "L2"}));
     EXPECT_EQ(second->identified, QStringList({"L1", "L2"}));
 }
 
 // Identification keeps the event loop running; the window's tick and its
 // "INSTALL" can arrive before the identifier returns.
 TEST(DetectorSearch, ANestedTickReturnsAtOnceAndNothingStartsWhileIdentifying) {
-    Workflow workflow;
-    workflow.reachSelection();
-    workflow.place("L2", "A");
-    const int locateCalls = workflow.locator->calls;
+    StateMachineRig rig;
+    rig.reachSelection();
+    rig.place("L2", "A");
+    const int locateCalls = rig.locator->calls;
     bool selected = true;
     bool selectedByVersions = true;
-    workflow.identifier->whileIdentifying = [&](const QString&) {
-        selected = workflow.machine.selectLatestFirmware();
-        selectedByVersions = workflow.machine.selectFirmware({{8, Version(1, 2, 0)}});
-        workflow.machine.poll();
-        workflow.machine.poll();
+    rig.identifier->whileIdentifying = [&](const QString&) {
+        selected = rig.machine.selectLatestFirmware();
+        selectedByVersions = rig.machine.selectFirmware({{8, Version(1, 2, 0)}});
+        rig.machine.poll();
+        rig.machine.poll();
     };
     LogCapture log;
 
-    workflow.tick({"L2"});
+    rig.tick({"L2"});
 
     EXPECT_FALSE(selected);
     EXPECT_FALSE(selectedByVersions);
-    EXPECT_EQ(workflow.locator->calls, locateCalls + 1);
-    EXPECT_EQ(workflow.identifier->identified, QStringList({"L1", "L2"}));
-    EXPECT_TRUE(workflow.extractor->extracted.isEmpty());
-    EXPECT_EQ(workflow.updater->starts, 0);
-    EXPECT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(rig.locator->calls, locateCalls + 1);
+    EXPECT_EQ(rig.identifier->identified, QStringList({"L1", "L2"}));
+    EXPECT_TRUE(rig.extractor->extracted.isEmpty());
+    EXPECT_EQ(rig.updater->starts, 0);
+    EXPECT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
     EXPECT_TRUE(log.contains("Rejecting selection of latest firmware while a detector is being identified"));
 
     // once the search has returned, the choice goes through, at the new location
-    workflow.identifier->whileIdentifying = nullptr;
-    ASSERT_TRUE(workflow.machine.selectLatestFirmware());
-    workflow.tick();
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    EXPECT_EQ(workflow.updater->location, "L2");
+    rig.identifier->whileIdentifying = nullptr;
+    ASSERT_TRUE(rig.machine.selectLatestFirmware());
+    rig.tick();
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    EXPECT_EQ(rig.updater->location, "L2");
 }
 
 TEST(DetectorSearch, AResultIsDroppedWhenTheMachineMovedOnWhileIdentifying) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    ASSERT_EQ(workflow.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
-    const ISystemIdentity* identity = workflow.machine.detectorIdentity();
-    workflow.place("L2", "A");
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    ASSERT_EQ(rig.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
+    const ISystemIdentity* identity = rig.machine.detectorIdentity();
+    rig.place("L2", "A");
     // the updater that reported incomplete sends a late success meanwhile
-    workflow.identifier->whileIdentifying = [&](const QString&) { workflow.updater->report(0); };
+    rig.identifier->whileIdentifying = [&](const QString&) { rig.updater->report(0); };
 
-    workflow.tick({"L2"});
+    rig.tick({"L2"});
 
-    EXPECT_EQ(workflow.machine.state(), Machine::SUCCEEDED);
-    EXPECT_EQ(workflow.machine.detectorIdentity(), identity);
-    EXPECT_EQ(workflow.machine.detectorLocation(), "L1");
-    EXPECT_EQ(workflow.updater->starts, 1);
+    EXPECT_EQ(rig.machine.state(), Machine::SUCCEEDED);
+    EXPECT_EQ(rig.machine.detectorIdentity(), identity);
+    EXPECT_EQ(rig.machine.detectorLocation(), "L1");
+    EXPECT_EQ(rig.updater->starts, 1);
 }
 
 TEST(DetectorSearch, ARestartByTheWindowWhileIdentifyingKeepsTheResult) {
-    Workflow workflow;
-    workflow.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
-    workflow.place("L1", "A");
-    workflow.place("L2", "B");
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1", "L2"});
-    ASSERT_EQ(workflow.machine.state(), Machine::MULTIPLE_DETECTORS_FOUND);
-    workflow.identifier->whileIdentifying = [&](const QString&) { workflow.machine.startDetectorSearch(); };
+    StateMachineRig rig;
+    rig.catalog.entries = {{"e1", {{8, Version(1, 2, 0)}}}};
+    rig.place("L1", "A");
+    rig.place("L2", "B");
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1", "L2"});
+    ASSERT_EQ(rig.machine.state(), Machine::MULTIPLE_DETECTORS_FOUND);
+    rig.identifier->whileIdentifying = [&](const QString&) { rig.machine.startDetectorSearch(); };
 
-    workflow.tick({"L2"});
+    rig.tick({"L2"});
 
-    EXPECT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
-    EXPECT_EQ(workflow.machine.detectorIdentity()->serialNumber(), "B");
+    EXPECT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(rig.machine.detectorIdentity()->serialNumber(), "B");
 }
 
 TEST(StartDetectorSearch, FromFailedIdentifiesTheSameDetectorAgain) {
-    Workflow workflow;
-    workflow.reachSelection();
+    StateMachineRig rig;
+    rig.reachSelection();
     ScopedRegistry<FirmwareImageExtractor> noExtractors({});
-    workflow.machine.selectLatestFirmware();
-    workflow.tick();
-    ASSERT_EQ(workflow.machine.state(), Machine::FAILED);
+    rig.machine.selectLatestFirmware();
+    rig.tick();
+    ASSERT_EQ(rig.machine.state(), Machine::FAILED);
 
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1"});
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1"});
 
-    EXPECT_EQ(workflow.identifier->identified, QStringList({"L1", "L1"}));
-    EXPECT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(rig.identifier->identified, QStringList({"L1", "L1"}));
+    EXPECT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
 }
 
 TEST(StartDetectorSearch, FromNoUpdatesWaitsForAChangeOfTheLocations) {
-    Workflow workflow;
-    workflow.place("L1", "A");
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1"});
-    ASSERT_EQ(workflow.machine.state(), Machine::NO_UPDATES_AVAILABLE);
+    StateMachineRig rig;
+    rig.place("L1", "A");
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1"});
+    ASSERT_EQ(rig.machine.state(), Machine::NO_UPDATES_AVAILABLE);
 
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1"});
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1"});
 
-    EXPECT_EQ(workflow.machine.state(), Machine::SEARCHING_FOR_DETECTOR);
-    EXPECT_EQ(workflow.identifier->identified, QStringList({"L1"}));
+    EXPECT_EQ(rig.machine.state(), Machine::SEARCHING_FOR_DETECTOR);
+    EXPECT_EQ(rig.identifier->identified, QStringList({"L1"}));
 }
 
 TEST(StartDetectorSearch, DoesNothingWhileAwaitingInstallingOrAfterSuccess) {
-    Workflow workflow;
-    SignalLog log(workflow.machine);
-    workflow.reachSelection();
+    StateMachineRig rig;
+    SignalLog log(rig.machine);
+    rig.reachSelection();
     const int emitted = log.lines.size();
-    workflow.machine.startDetectorSearch();
+    rig.machine.startDetectorSearch();
     EXPECT_EQ(log.lines.size(), emitted);
 
-    workflow.machine.selectLatestFirmware();
-    workflow.tick();
-    ASSERT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    workflow.machine.startDetectorSearch();
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
+    rig.machine.selectLatestFirmware();
+    rig.tick();
+    ASSERT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    rig.machine.startDetectorSearch();
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
 
-    workflow.updater->report(0);
-    ASSERT_EQ(workflow.machine.state(), Machine::SUCCEEDED);
-    workflow.machine.startDetectorSearch();
-    workflow.tick({});
-    EXPECT_EQ(workflow.machine.state(), Machine::SUCCEEDED);
+    rig.updater->report(0);
+    ASSERT_EQ(rig.machine.state(), Machine::SUCCEEDED);
+    rig.machine.startDetectorSearch();
+    rig.tick({});
+    EXPECT_EQ(rig.machine.state(), Machine::SUCCEEDED);
 }
 
 TEST(Readiness, TheLastMatchingCheckerAnswersAndNoneKeepsTheStatus) {
-    Workflow workflow;
-    auto first = QSharedPointer<FixedReadinessChecker>::create(OSTREL2_MODEL_1, 1);
-    auto other = QSharedPointer<FixedReadinessChecker>::create(OSTREL2_MODEL_2, 2);
-    auto last = QSharedPointer<FixedReadinessChecker>::create(OSTREL2_MODEL_1, 3);
+    StateMachineRig rig;
+    auto first = QSharedPointer<FakeReadinessChecker>::create(1, OSTREL2_MODEL_1);
+    auto other = QSharedPointer<FakeReadinessChecker>::create(2, OSTREL2_MODEL_2);
+    auto last = QSharedPointer<FakeReadinessChecker>::create(3, OSTREL2_MODEL_1);
     ScopedRegistry<DetectorReadinessChecker> checkers({first, other, last});
-    workflow.place("L1", "A");
-    workflow.place("L2", "B", OSTREL2_CORRAN);
-    workflow.machine.startDetectorSearch();
+    rig.place("L1", "A");
+    rig.place("L2", "B", OSTREL2_CORRAN);
+    rig.machine.startDetectorSearch();
 
-    workflow.tick({"L1"});
-    EXPECT_EQ(workflow.machine.readinessStatus(), 3);
+    rig.tick({"L1"});
+    EXPECT_EQ(rig.machine.readinessStatus(), 3);
     EXPECT_EQ(first->askedAt, QStringList({"L1"}));
     EXPECT_TRUE(other->askedAt.isEmpty());
 
-    workflow.tick({"L2"});
-    EXPECT_EQ(workflow.machine.readinessStatus(), 3);
+    rig.tick({"L2"});
+    EXPECT_EQ(rig.machine.readinessStatus(), 3);
 }
 
 TEST(Readiness, NoCheckerIsADebugLineAndTheSearchGoesOn) {
-    Workflow workflow;
-    workflow.place("L1", "A");
-    workflow.machine.startDetectorSearch();
+    StateMachineRig rig;
+    rig.place("L1", "A");
+    rig.machine.startDetectorSearch();
     LogCapture log;
 
-    workflow.tick({"L1"});
+    rig.tick({"L1"});
 
     EXPECT_EQ(log.texts(), QStringList({"No detector readiness checker available in global registry"}));
-    EXPECT_EQ(workflow.machine.state(), Machine::NO_UPDATES_AVAILABLE);
-    EXPECT_EQ(workflow.machine.readinessStatus(), 0);
+    EXPECT_EQ(rig.machine.state(), Machine::NO_UPDATES_AVAILABLE);
+    EXPECT_EQ(rig.machine.readinessStatus(), 0);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kelo/app/StateMachineFakes.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
+#include "fixtures/StateMachineRig.h"
 
 namespace kelo::test {
 namespace {
@@ -15,43 +15,43 @@ const ComponentVersionMap older = {{8, Version(1, 2, 0)}, {10, Version(0, 9, 0)}
 const ComponentVersionMap newer = {{8, Version(1, 10, 0)}, {10, Version(0, 9, 0)}};
 
 // Detector A at L1 awaiting a selection from the given catalogue entries.
-void awaitSelection(Workflow& workflow, QVector<std::pair<QString, ComponentVersionMap>> entries) {
-    workflow.catalog.entries = std::move(entries);
-    workflow.place("L1", "A");
-    workflow.machine.startDetectorSearch();
-    workflow.tick({"L1"});
-    ASSERT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+void awaitSelection(StateMachineRig& rig, QVector<std::pair<QString, ComponentVersionMap>> entries) {
+    rig.catalog.entries = std::move(entries);
+    rig.place("L1", "A");
+    rig.machine.startDetectorSearch();
+    rig.tick({"L1"});
+    ASSERT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
 }
 
 TEST(SelectFirmware, ChoosesTheEntryWithExactlyTheseVersionsAndExtractsOnTheNextTick) {
-    Workflow workflow;
-    awaitSelection(workflow, {{"old", older}, {"new", newer}});
+    StateMachineRig rig;
+    awaitSelection(rig, {{"old", older}, {"new", newer}});
 
-    ASSERT_TRUE(workflow.machine.selectFirmware(older));
-    EXPECT_EQ(workflow.machine.state(), Machine::EXTRACTING_FIRMWARE);
-    EXPECT_TRUE(workflow.extractor->extracted.isEmpty());
+    ASSERT_TRUE(rig.machine.selectFirmware(older));
+    EXPECT_EQ(rig.machine.state(), Machine::EXTRACTING_FIRMWARE);
+    EXPECT_TRUE(rig.extractor->extracted.isEmpty());
 
-    workflow.tick();
-    EXPECT_EQ(workflow.extractor->extracted, QStringList({"old"}));
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    EXPECT_EQ(workflow.updater->source, "old");
-    EXPECT_EQ(workflow.updater->location, "L1");
-    EXPECT_EQ(workflow.updater->identity, workflow.machine.detectorIdentity());
+    rig.tick();
+    EXPECT_EQ(rig.extractor->extracted, QStringList({"old"}));
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    EXPECT_EQ(rig.updater->source, "old");
+    EXPECT_EQ(rig.updater->location, "L1");
+    EXPECT_EQ(rig.updater->identity, rig.machine.detectorIdentity());
 }
 
 TEST(SelectFirmware, RefusesMapsThatDifferInAKeyAndStatesOutsideTheSelection) {
-    Workflow workflow;
-    awaitSelection(workflow, {{"old", older}});
+    StateMachineRig rig;
+    awaitSelection(rig, {{"old", older}});
     LogCapture log;
 
     ComponentVersionMap extraKey = older;
     extraKey.insert(0, Version());
-    EXPECT_FALSE(workflow.machine.selectFirmware(extraKey));
-    EXPECT_FALSE(workflow.machine.selectFirmware({{8, Version(1, 2, 0)}}));
+    EXPECT_FALSE(rig.machine.selectFirmware(extraKey));
+    EXPECT_FALSE(rig.machine.selectFirmware({{8, Version(1, 2, 0)}}));
     EXPECT_EQ(log.count("Rejecting selecting FW version as we don't know about it"), 2);
-    EXPECT_EQ(workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    EXPECT_EQ(rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
 
-    Workflow none;
+    StateMachineRig none;
     none.place("L1", "A");
     none.machine.startDetectorSearch();
     none.tick({"L1"});
@@ -77,49 +77,49 @@ TEST(SelectLatestFirmware, ChoosesTheNewestAndTheFirstOfEqualOnes) {
         {"a key more is newer", {{"short", {{8, Version(1, 2, 0)}}}, {"long", older}}, "long"},
     };
     for (const auto& row : rows) {
-        Workflow workflow;
-        awaitSelection(workflow, row.entries);
+        StateMachineRig rig;
+        awaitSelection(rig, row.entries);
         LogCapture log;
-        ASSERT_TRUE(workflow.machine.selectLatestFirmware()) << row.name;
+        ASSERT_TRUE(rig.machine.selectLatestFirmware()) << row.name;
         EXPECT_EQ(log.texts(), QStringList({"Fulfilling request to select latest version"})) << row.name;
-        workflow.tick();
-        EXPECT_EQ(workflow.extractor->extracted, QStringList({row.chosen})) << row.name;
+        rig.tick();
+        EXPECT_EQ(rig.extractor->extracted, QStringList({row.chosen})) << row.name;
     }
 }
 
 TEST(AvailableFirmware, ListsTheEntriesInOrderAndTheFirstOfTheNewest) {
-    Workflow workflow;
-    EXPECT_TRUE(workflow.machine.availableFirmware().empty());
-    EXPECT_EQ(workflow.machine.latestAvailableFirmware(), Machine::AvailableFirmware());
+    StateMachineRig rig;
+    EXPECT_TRUE(rig.machine.availableFirmware().empty());
+    EXPECT_EQ(rig.machine.latestAvailableFirmware(), Machine::AvailableFirmware());
 
-    awaitSelection(workflow, {{"old", older}, {"new", newer}, {"again", newer}});
-    const auto listed = workflow.machine.availableFirmware();
+    awaitSelection(rig, {{"old", older}, {"new", newer}, {"again", newer}});
+    const auto listed = rig.machine.availableFirmware();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].versions, older);
     EXPECT_EQ(listed[1].versions, newer);
     EXPECT_FALSE(listed[0].requiresDownload);
     EXPECT_EQ(listed[0].downloadSize, -1);
-    EXPECT_EQ(workflow.machine.latestAvailableFirmware().versions, newer);
+    EXPECT_EQ(rig.machine.latestAvailableFirmware().versions, newer);
 }
 
 TEST(Extraction, TheFirstExtractorThatGivesAnUpdateWins) {
-    Workflow workflow;
+    StateMachineRig rig;
     auto refusing = QSharedPointer<FakeExtractor>::create(false);
     auto producing = QSharedPointer<FakeExtractor>::create(true);
     ScopedRegistry<FirmwareImageExtractor> extractors({refusing, producing});
-    awaitSelection(workflow, {{"old", older}});
-    workflow.machine.selectLatestFirmware();
+    awaitSelection(rig, {{"old", older}});
+    rig.machine.selectLatestFirmware();
 
-    workflow.tick();
+    rig.tick();
 
     EXPECT_EQ(refusing->extracted, QStringList({"old"}));
     EXPECT_EQ(producing->extracted, QStringList({"old"}));
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    EXPECT_EQ(workflow.updater->source, "old");
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    EXPECT_EQ(rig.updater->source, "old");
 }
 
 // Each row breaks one registration or answer and names the failure it gives.
-TEST(Installation, FailuresOfExtractionAndInstallation) {
+TEST(Installation, AMissingOrDecliningExtractorOrUpdaterFailsWithItsMessage) {
     struct Row {
         const char* name;
         QVector<QSharedPointer<FirmwareImageExtractor>> extractors;
@@ -146,15 +146,15 @@ TEST(Installation, FailuresOfExtractionAndInstallation) {
          {"There were no updaters capable of updating detector at \"L1\""}},
     };
     for (const auto& row : rows) {
-        Workflow workflow;
+        StateMachineRig rig;
         ScopedRegistry<FirmwareImageExtractor> extractors(row.extractors);
         ScopedRegistry<DetectorUpdater> updaters(row.updaters);
-        awaitSelection(workflow, {{"old", older}});
-        workflow.machine.selectLatestFirmware();
-        SignalLog emitted(workflow.machine);
+        awaitSelection(rig, {{"old", older}});
+        rig.machine.selectLatestFirmware();
+        SignalLog emitted(rig.machine);
         LogCapture log;
 
-        workflow.tick();
+        rig.tick();
 
         QStringList expectedLog = row.log;
         expectedLog.append(QString("Failed to enter state Failed because: \"%1\"").arg(row.message));
@@ -162,48 +162,48 @@ TEST(Installation, FailuresOfExtractionAndInstallation) {
         EXPECT_EQ(emitted.lines, QStringList({"error 7", QString("entered 11 %1").arg(row.message), "changed 11"}))
             << row.name;
         // the failure keeps what the machine knew
-        EXPECT_EQ(workflow.machine.availableFirmware().size(), 1u) << row.name;
-        EXPECT_NE(workflow.machine.detectorIdentity(), nullptr) << row.name;
+        EXPECT_EQ(rig.machine.availableFirmware().size(), 1u) << row.name;
+        EXPECT_NE(rig.machine.detectorIdentity(), nullptr) << row.name;
     }
 }
 
 TEST(Installation, TheFirstUpdaterThatAcceptsRunsIt) {
-    Workflow workflow;
+    StateMachineRig rig;
     auto declining = QSharedPointer<FakeUpdater>::create(false);
     auto accepting = QSharedPointer<FakeUpdater>::create(true);
     auto later = QSharedPointer<FakeUpdater>::create(true);
     ScopedRegistry<DetectorUpdater> updaters({declining, accepting, later});
-    awaitSelection(workflow, {{"old", older}});
-    workflow.machine.selectLatestFirmware();
+    awaitSelection(rig, {{"old", older}});
+    rig.machine.selectLatestFirmware();
     LogCapture log;
 
-    workflow.tick();
+    rig.tick();
 
     EXPECT_EQ(declining->starts, 1);
     EXPECT_EQ(accepting->starts, 1);
     EXPECT_EQ(later->starts, 0);
     EXPECT_EQ(log.texts(), QStringList({"Async update process starting"}));
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
     // while installing the machine neither searches nor accepts choices
-    workflow.place("L2", "B");
-    workflow.tick({"L1", "L2"});
-    EXPECT_FALSE(workflow.machine.selectLatestFirmware());
-    EXPECT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    EXPECT_EQ(workflow.machine.detectorIdentity(), accepting->identity);
+    rig.place("L2", "B");
+    rig.tick({"L1", "L2"});
+    EXPECT_FALSE(rig.machine.selectLatestFirmware());
+    EXPECT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    EXPECT_EQ(rig.machine.detectorIdentity(), accepting->identity);
 }
 
 TEST(Installation, ProgressIsStoredThenSignalled) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    QSignalSpy progress(&workflow.machine, &Machine::installProgress);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    QSignalSpy progress(&rig.machine, &Machine::installProgress);
     bool determinateSeen = false;
     int percentSeen = -1;
-    QObject::connect(&workflow.machine, &Machine::installProgress, [&](bool, int) {
-        determinateSeen = workflow.machine.installDeterminate();
-        percentSeen = workflow.machine.installPercent();
+    QObject::connect(&rig.machine, &Machine::installProgress, [&](bool, int) {
+        determinateSeen = rig.machine.installDeterminate();
+        percentSeen = rig.machine.installPercent();
     });
 
-    workflow.updater->progress(true, 40);
+    rig.updater->progress(true, 40);
 
     ASSERT_EQ(progress.count(), 1);
     EXPECT_EQ(progress.at(0), QVariantList({true, 40}));
@@ -264,147 +264,147 @@ TEST(UpdaterStatus, EachStatusLeadsToItsState) {
           "Failed to enter state Failed because: \"Error while updating\""}},
     };
     for (const auto& row : rows) {
-        Workflow workflow;
-        workflow.catalog.entries = {{"old", older}};
-        workflow.place("L1", "A", row.type);
-        workflow.machine.startDetectorSearch();
-        workflow.tick({"L1"});
-        workflow.machine.selectLatestFirmware();
-        workflow.tick();
-        ASSERT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE) << row.name;
-        SignalLog emitted(workflow.machine);
+        StateMachineRig rig;
+        rig.catalog.entries = {{"old", older}};
+        rig.place("L1", "A", row.type);
+        rig.machine.startDetectorSearch();
+        rig.tick({"L1"});
+        rig.machine.selectLatestFirmware();
+        rig.tick();
+        ASSERT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE) << row.name;
+        SignalLog emitted(rig.machine);
         LogCapture log;
 
-        workflow.updater->report(row.status);
+        rig.updater->report(row.status);
 
-        EXPECT_EQ(workflow.machine.state(), row.state) << row.name;
+        EXPECT_EQ(rig.machine.state(), row.state) << row.name;
         EXPECT_EQ(emitted.lines, row.signalLines) << row.name;
         EXPECT_EQ(log.texts(), row.log) << row.name;
         // the updater is let go after every report but an incomplete one
         emitted.lines.clear();
-        workflow.updater->progress(true, 7);
+        rig.updater->progress(true, 7);
         EXPECT_EQ(emitted.lines.size(), row.status == 1 ? 1 : 0) << row.name;
     }
 }
 
 TEST(IncompleteUpdate, TenThousandMillisecondsDoNothingOneMoreFails) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    SignalLog emitted(workflow.machine);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    SignalLog emitted(rig.machine);
 
-    workflow.clock->advance(10000);
-    workflow.tick();
-    EXPECT_EQ(workflow.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
+    rig.clock->advance(10000);
+    rig.tick();
+    EXPECT_EQ(rig.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
     EXPECT_TRUE(emitted.lines.isEmpty());
 
     LogCapture log;
-    workflow.clock->advance(1);
-    workflow.tick();
-    EXPECT_EQ(workflow.machine.state(), Machine::FAILED);
+    rig.clock->advance(1);
+    rig.tick();
+    EXPECT_EQ(rig.machine.state(), Machine::FAILED);
     EXPECT_EQ(emitted.lines, QStringList({"error 10", "entered 11 Incomplete update timed out", "changed 11"}));
     EXPECT_EQ(log.texts(), QStringList({"The detector did not return in time to continue the incomplete update",
                                         "Failed to enter state Failed because: \"Incomplete update timed out\""}));
 }
 
 TEST(IncompleteUpdate, AFailureAfterTheTimeOutInTheSameTickEmitsNothingMore) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
     ScopedRegistry<DetectorLocator> noLocators({});
-    SignalLog emitted(workflow.machine);
+    SignalLog emitted(rig.machine);
 
-    workflow.clock->advance(10001);
-    workflow.tick();
+    rig.clock->advance(10001);
+    rig.tick();
 
     // the search of this tick fails with "System Error" too, but the machine is in FAILED already
     EXPECT_EQ(emitted.lines, QStringList({"error 10", "entered 11 Incomplete update timed out", "changed 11"}));
 }
 
 TEST(IncompleteUpdate, TheLimitIsReadThroughTheTimeBase) {
-    Workflow workflow;
-    workflow.reachInstallation();
+    StateMachineRig rig;
+    rig.reachInstallation();
     ScopedTimeBase shorter(10);
-    workflow.updater->report(1);
+    rig.updater->report(1);
 
-    workflow.clock->advance(1000);
-    workflow.tick();
-    EXPECT_EQ(workflow.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
-    workflow.clock->advance(1);
-    workflow.tick();
-    EXPECT_EQ(workflow.machine.state(), Machine::FAILED);
+    rig.clock->advance(1000);
+    rig.tick();
+    EXPECT_EQ(rig.machine.state(), Machine::CONTINUING_INCOMPLETE_UPDATE);
+    rig.clock->advance(1);
+    rig.tick();
+    EXPECT_EQ(rig.machine.state(), Machine::FAILED);
 }
 
 TEST(IncompleteUpdate, ADetectorThatShowsUpInTheTimeOutTickStartsANewSearch) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    workflow.place("L2", "A");
-    QSignalSpy changed(&workflow.machine, &Machine::stateChanged);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    rig.place("L2", "A");
+    QSignalSpy changed(&rig.machine, &Machine::stateChanged);
 
-    workflow.clock->advance(10001);
-    workflow.tick({"L2"});
+    rig.clock->advance(10001);
+    rig.tick({"L2"});
 
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed.at(0).at(0).value<Machine::State>(), Machine::FAILED);
     EXPECT_EQ(changed.at(1).at(0).value<Machine::State>(), Machine::AWAIT_FIRMWARE_SELECTION);
-    EXPECT_EQ(workflow.updater->starts, 1);
+    EXPECT_EQ(rig.updater->starts, 1);
 }
 
 TEST(IncompleteUpdate, TheDetectorBackUnderNewLocationsIsInstalledAgainAtOnce) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    workflow.catalog.entries = {{"old", older}, {"new", newer}};
-    workflow.place("L2", "A");
-    QSignalSpy changed(&workflow.machine, &Machine::stateChanged);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    rig.catalog.entries = {{"old", older}, {"new", newer}};
+    rig.place("L2", "A");
+    QSignalSpy changed(&rig.machine, &Machine::stateChanged);
 
-    workflow.tick({"L2"});
+    rig.tick({"L2"});
 
-    EXPECT_EQ(workflow.extractor->extracted, QStringList({"e1", "new"}));
-    EXPECT_EQ(workflow.updater->starts, 2);
-    EXPECT_EQ(workflow.updater->location, "L2");
-    EXPECT_EQ(workflow.updater->source, "new");
-    EXPECT_EQ(workflow.updater->identity, workflow.machine.detectorIdentity());
+    EXPECT_EQ(rig.extractor->extracted, QStringList({"e1", "new"}));
+    EXPECT_EQ(rig.updater->starts, 2);
+    EXPECT_EQ(rig.updater->location, "L2");
+    EXPECT_EQ(rig.updater->source, "new");
+    EXPECT_EQ(rig.updater->identity, rig.machine.detectorIdentity());
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<Machine::State>(), Machine::INSTALLING_FIRMWARE);
 }
 
 TEST(IncompleteUpdate, TheSameUpdaterContinuingIsConnectedOnce) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    workflow.place("L2", "A");
-    workflow.tick({"L2"});
-    ASSERT_EQ(workflow.machine.state(), Machine::INSTALLING_FIRMWARE);
-    QSignalSpy progress(&workflow.machine, &Machine::installProgress);
-    QSignalSpy changed(&workflow.machine, &Machine::stateChanged);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    rig.place("L2", "A");
+    rig.tick({"L2"});
+    ASSERT_EQ(rig.machine.state(), Machine::INSTALLING_FIRMWARE);
+    QSignalSpy progress(&rig.machine, &Machine::installProgress);
+    QSignalSpy changed(&rig.machine, &Machine::stateChanged);
 
-    workflow.updater->progress(true, 50);
-    workflow.updater->report(0);
+    rig.updater->progress(true, 50);
+    rig.updater->report(0);
 
     EXPECT_EQ(progress.count(), 2);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(workflow.machine.state(), Machine::SUCCEEDED);
+    EXPECT_EQ(rig.machine.state(), Machine::SUCCEEDED);
 }
 
 TEST(IncompleteUpdate, NothingToContinueWithIsAFailure) {
-    Workflow workflow;
-    workflow.reachInstallation();
-    workflow.updater->report(1);
-    workflow.catalog.entries.clear();
-    workflow.place("L2", "A");
-    SignalLog emitted(workflow.machine);
+    StateMachineRig rig;
+    rig.reachInstallation();
+    rig.updater->report(1);
+    rig.catalog.entries.clear();
+    rig.place("L2", "A");
+    SignalLog emitted(rig.machine);
     LogCapture log;
 
-    workflow.tick({"L2"});
+    rig.tick({"L2"});
 
     EXPECT_EQ(emitted.lines,
               QStringList({"error 10", "entered 11 No firmware to continue the incomplete update", "changed 11"}));
     EXPECT_EQ(log.texts(), QStringList({"There is no firmware to continue the incomplete update with",
                                         "Failed to enter state Failed because: \"No firmware to continue the "
                                         "incomplete update\""}));
-    EXPECT_EQ(workflow.updater->starts, 1);
+    EXPECT_EQ(rig.updater->starts, 1);
 }
 
 TEST(IncompleteUpdate, NoDetectorOrTwoGiveUpTheContinuation) {
@@ -418,16 +418,16 @@ TEST(IncompleteUpdate, NoDetectorOrTwoGiveUpTheContinuation) {
         {"two detectors", {"L2", "L3"}, Machine::MULTIPLE_DETECTORS_FOUND},
     };
     for (const auto& row : rows) {
-        Workflow workflow;
-        workflow.reachInstallation();
-        workflow.updater->report(1);
-        workflow.place("L2", "A");
-        workflow.place("L3", "B");
+        StateMachineRig rig;
+        rig.reachInstallation();
+        rig.updater->report(1);
+        rig.place("L2", "A");
+        rig.place("L3", "B");
 
-        workflow.tick(row.locations);
+        rig.tick(row.locations);
 
-        EXPECT_EQ(workflow.machine.state(), row.state) << row.name;
-        EXPECT_EQ(workflow.updater->starts, 1) << row.name;
+        EXPECT_EQ(rig.machine.state(), row.state) << row.name;
+        EXPECT_EQ(rig.updater->starts, 1) << row.name;
     }
 }
 
@@ -439,39 +439,39 @@ TEST(VersionChecks, DetectorVersionIsUnsupportedOnlyWhenACheckerSaysSo) {
     };
     const Row rows[] = {{{}, true}, {{0, 2}, true}, {{2, 1, 0}, false}, {{3}, true}};
     for (const auto& row : rows) {
-        Workflow workflow;
+        StateMachineRig rig;
         QVector<QSharedPointer<DetectorVersionChecker>> checkers;
-        for (const int answer : row.answers) checkers.append(QSharedPointer<FixedDetectorVersionChecker>::create(answer));
+        for (const int answer : row.answers) checkers.append(QSharedPointer<FakeDetectorVersionChecker>::create(answer));
         ScopedRegistry<DetectorVersionChecker> registered(checkers);
-        EXPECT_EQ(workflow.machine.isDetectorVersionSupported(identity), row.supported) << row.answers.size();
+        EXPECT_EQ(rig.machine.isDetectorVersionSupported(identity), row.supported) << row.answers.size();
     }
 }
 
 TEST(VersionChecks, FirmwareVersionNeedsACurrentDetector) {
-    Workflow workflow;
-    auto objecting = QSharedPointer<FixedFirmwareVersionChecker>::create(1);
+    StateMachineRig rig;
+    auto objecting = QSharedPointer<FakeFirmwareVersionChecker>::create(1);
     const Machine::AvailableFirmware firmware;
 
     {
         ScopedRegistry<FirmwareVersionChecker> none({});
-        EXPECT_FALSE(workflow.machine.isFirmwareVersionSupported(firmware));
-        awaitSelection(workflow, {{"old", older}});
-        EXPECT_TRUE(workflow.machine.isFirmwareVersionSupported(firmware));
+        EXPECT_FALSE(rig.machine.isFirmwareVersionSupported(firmware));
+        awaitSelection(rig, {{"old", older}});
+        EXPECT_TRUE(rig.machine.isFirmwareVersionSupported(firmware));
     }
-    ScopedRegistry<FirmwareVersionChecker> checkers({QSharedPointer<FixedFirmwareVersionChecker>::create(0), objecting});
-    EXPECT_FALSE(workflow.machine.isFirmwareVersionSupported(firmware));
+    ScopedRegistry<FirmwareVersionChecker> checkers({QSharedPointer<FakeFirmwareVersionChecker>::create(0), objecting});
+    EXPECT_FALSE(rig.machine.isFirmwareVersionSupported(firmware));
     EXPECT_EQ(objecting->askedFor, QVector<int>({OSTREL2_MODEL_1}));
 }
 
 TEST(Destruction, EmitsNothingAndALateReportReachesNoOne) {
-    Workflow workflow;
-    auto machine = std::make_unique<Machine>(workflow.catalog, workflow.clock);
+    StateMachineRig rig;
+    auto machine = std::make_unique<Machine>(rig.catalog, rig.clock);
     auto updater = QSharedPointer<FakeUpdater>::create();
     ScopedRegistry<DetectorUpdater> updaters({updater});
-    workflow.place("L1", "A");
-    workflow.catalog.entries = {{"old", older}};
+    rig.place("L1", "A");
+    rig.catalog.entries = {{"old", older}};
     machine->startDetectorSearch();
-    workflow.locator->locations = QStringList({"L1"});
+    rig.locator->locations = QStringList({"L1"});
     machine->poll();
     machine->selectLatestFirmware();
     machine->poll();

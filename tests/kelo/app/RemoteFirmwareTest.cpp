@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/LogCapture.h"
-#include "kelo/app/StateMachineFakes.h"
+#include "fixtures/StateMachineRig.h"
 
 // The paths through a remote firmware locator and a downloader. The program
 // registers no remote locator, so only these fakes take them.
@@ -20,30 +20,31 @@ const ComponentVersionMap catalogued = {{8, Version(1, 2, 0)}, {10, Version(0, 9
 const ComponentVersionMap offered = {{0, Version(1, 0, 0)}, {1, Version(2, 0, 0)}, {2, Version(3, 0, 0)}};
 
 std::unique_ptr<FakeDownloader> offerOf(const ComponentVersionMap& versions, int size = 5000) {
-    return std::make_unique<FakeDownloader>(versions.value(0), versions.value(1), versions.value(2), size);
+    return std::make_unique<FakeDownloader>(versions, size);
 }
 
 struct RemoteWorkflow {
     RemoteWorkflow() : remote(QSharedPointer<FakeRemoteLocator>::create()), remotes({remote}) {
-        workflow.catalog.entries = {{"e1", catalogued}};
-        workflow.place("L1", "A");
+        remote->accepts = true;
+        rig.catalog.entries = {{"e1", catalogued}};
+        rig.place("L1", "A");
     }
     // Searches, finds the detector and lets the remote search end with offer.
     void search(std::unique_ptr<FakeDownloader> offer) {
         downloader = offer.get();
         remote->offer = std::move(offer);
-        workflow.machine.startDetectorSearch();
-        workflow.tick({"L1"});
+        rig.machine.startDetectorSearch();
+        rig.tick({"L1"});
         remote->finish();
     }
     // Searches with an offer newer than everything and chooses it.
     void download() {
         search(offerOf(offered));
-        ASSERT_TRUE(workflow.machine.selectLatestFirmware());
-        ASSERT_EQ(workflow.machine.state(), Machine::DOWNLOADING_FIRMWARE);
+        ASSERT_TRUE(rig.machine.selectLatestFirmware());
+        ASSERT_EQ(rig.machine.state(), Machine::DOWNLOADING_FIRMWARE);
     }
 
-    Workflow workflow;
+    StateMachineRig rig;
     QSharedPointer<FakeRemoteLocator> remote;
     ScopedRegistry<RemoteFirmwareLocator> remotes;
     FakeDownloader* downloader = nullptr;
@@ -52,16 +53,16 @@ struct RemoteWorkflow {
 TEST(RemoteSearch, AnAcceptedSearchWaitsForItsEndThenListsTheOffer) {
     RemoteWorkflow remote;
     remote.remote->offer = offerOf(offered);
-    remote.workflow.machine.startDetectorSearch();
-    remote.workflow.tick({"L1"});
-    EXPECT_EQ(remote.workflow.machine.state(), Machine::SEARCHING_FOR_UPDATES);
-    remote.workflow.tick({});
-    EXPECT_EQ(remote.workflow.machine.state(), Machine::SEARCHING_FOR_UPDATES);
+    remote.rig.machine.startDetectorSearch();
+    remote.rig.tick({"L1"});
+    EXPECT_EQ(remote.rig.machine.state(), Machine::SEARCHING_FOR_UPDATES);
+    remote.rig.tick({});
+    EXPECT_EQ(remote.rig.machine.state(), Machine::SEARCHING_FOR_UPDATES);
 
     remote.remote->finish();
 
-    EXPECT_EQ(remote.workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
-    const auto listed = remote.workflow.machine.availableFirmware();
+    EXPECT_EQ(remote.rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    const auto listed = remote.rig.machine.availableFirmware();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].versions, catalogued);
     EXPECT_EQ(listed[1].versions, offered);
@@ -75,8 +76,8 @@ TEST(RemoteSearch, NoResultIsLoggedAndTheLocatorLetGo) {
     remote.search(nullptr);
 
     EXPECT_TRUE(log.contains("Search for updates yielded no results"));
-    EXPECT_EQ(remote.workflow.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
-    QSignalSpy changed(&remote.workflow.machine, &Machine::stateChanged);
+    EXPECT_EQ(remote.rig.machine.state(), Machine::AWAIT_FIRMWARE_SELECTION);
+    QSignalSpy changed(&remote.rig.machine, &Machine::stateChanged);
     remote.remote->finish();
     EXPECT_EQ(changed.count(), 0);
 }
@@ -84,13 +85,13 @@ TEST(RemoteSearch, NoResultIsLoggedAndTheLocatorLetGo) {
 TEST(RemoteSearch, ADecliningLocatorLeavesTheCatalogueAlone) {
     RemoteWorkflow remote;
     remote.remote->accepts = false;
-    remote.workflow.catalog.entries.clear();
-    remote.workflow.machine.startDetectorSearch();
+    remote.rig.catalog.entries.clear();
+    remote.rig.machine.startDetectorSearch();
 
-    remote.workflow.tick({"L1"});
+    remote.rig.tick({"L1"});
 
     EXPECT_EQ(remote.remote->searches, 1);
-    EXPECT_EQ(remote.workflow.machine.state(), Machine::NO_UPDATES_AVAILABLE);
+    EXPECT_EQ(remote.rig.machine.state(), Machine::NO_UPDATES_AVAILABLE);
 }
 
 TEST(RemoteSearch, AnOfferWhoseComponentOneIsListedIsDropped) {
@@ -101,7 +102,7 @@ TEST(RemoteSearch, AnOfferWhoseComponentOneIsListedIsDropped) {
 
     remote.search(std::move(offer));
 
-    EXPECT_EQ(remote.workflow.machine.availableFirmware().size(), 1u);
+    EXPECT_EQ(remote.rig.machine.availableFirmware().size(), 1u);
     EXPECT_TRUE(watched.isNull());
 }
 
@@ -111,11 +112,11 @@ TEST(Download, ChoosingTheOfferFetchesItIntoATemporaryFile) {
 
     EXPECT_EQ(remote.downloader->starts, 1);
     EXPECT_TRUE(QFileInfo::exists(remote.downloader->targetPath));
-    QSignalSpy progress(&remote.workflow.machine, &Machine::downloadProgress);
+    QSignalSpy progress(&remote.rig.machine, &Machine::downloadProgress);
     remote.downloader->progress(40);
     ASSERT_EQ(progress.count(), 1);
     EXPECT_EQ(progress.at(0).at(0).toInt(), 40);
-    EXPECT_EQ(remote.workflow.machine.downloadPercent(), 40);
+    EXPECT_EQ(remote.rig.machine.downloadPercent(), 40);
 }
 
 TEST(Download, AFileThatCannotBeCreatedFails) {
@@ -128,8 +129,8 @@ TEST(Download, AFileThatCannotBeCreatedFails) {
         RemoteWorkflow remote;
         remote.search(offerOf(offered));
         LogCapture log;
-        ASSERT_TRUE(remote.workflow.machine.selectLatestFirmware());
-        EXPECT_EQ(remote.workflow.machine.state(), Machine::FAILED);
+        ASSERT_TRUE(remote.rig.machine.selectLatestFirmware());
+        EXPECT_EQ(remote.rig.machine.state(), Machine::FAILED);
         EXPECT_TRUE(log.contains(
             "Failed to enter state Failed because: \"Failed to create temporary file for download. Permissions?\""));
         EXPECT_EQ(remote.downloader->starts, 0);
@@ -174,25 +175,63 @@ TEST(Download, AFinishedDownloadGoesThroughTheParsersAndTheCatalogue) {
         if (row.parserRegistered) parsers.append(parser);
         ScopedRegistry<FirmwareFileParser> registered(parsers);
         remote.download();
-        remote.workflow.catalog.acceptAdds = row.catalogueAccepts;
-        remote.workflow.catalog.entries.clear();
-        if (row.catalogueListsAfterwards) remote.workflow.catalog.entries = {{"e1", catalogued}, {"downloaded", offered}};
+        remote.rig.catalog.acceptAdds = row.catalogueAccepts;
+        remote.rig.catalog.entries.clear();
+        if (row.catalogueListsAfterwards) remote.rig.catalog.entries = {{"e1", catalogued}, {"downloaded", offered}};
         LogCapture log;
 
         remote.downloader->finish(row.success);
 
         if (row.message[0] == '\0') {
-            EXPECT_EQ(remote.workflow.machine.state(), Machine::EXTRACTING_FIRMWARE) << row.name;
+            EXPECT_EQ(remote.rig.machine.state(), Machine::EXTRACTING_FIRMWARE) << row.name;
             EXPECT_EQ(parser->parsed, QStringList({remote.downloader->targetPath})) << row.name;
-            EXPECT_EQ(remote.workflow.catalog.added, QStringList({"parsed"})) << row.name;
-            remote.workflow.tick();
-            EXPECT_EQ(remote.workflow.extractor->extracted, QStringList({"downloaded"})) << row.name;
-            EXPECT_EQ(remote.workflow.machine.state(), Machine::INSTALLING_FIRMWARE) << row.name;
+            EXPECT_EQ(remote.rig.catalog.added, QStringList({"parsed"})) << row.name;
+            remote.rig.tick();
+            EXPECT_EQ(remote.rig.extractor->extracted, QStringList({"downloaded"})) << row.name;
+            EXPECT_EQ(remote.rig.machine.state(), Machine::INSTALLING_FIRMWARE) << row.name;
             continue;
         }
-        EXPECT_EQ(remote.workflow.machine.state(), Machine::FAILED) << row.name;
+        EXPECT_EQ(remote.rig.machine.state(), Machine::FAILED) << row.name;
         EXPECT_EQ(log.texts(QtWarningMsg), QStringList({row.warning})) << row.name;
         EXPECT_TRUE(log.contains(QString("Failed to enter state Failed because: \"%1\"").arg(row.message))) << row.name;
+    }
+}
+
+// A parser that throws on the downloaded file costs only what it would have
+// found: the end of the download still reports once, through the state.
+TEST(Download, AParserThatThrowsOnTheDownloadedFileLosesOnlyItsOwnFind) {
+    struct Row {
+        const char* name;
+        bool anotherParserFindsIt;
+        Machine::State ends;
+    };
+    const Row rows[] = {
+        {"only the throwing parser", false, Machine::FAILED},
+        {"a second parser finds it", true, Machine::EXTRACTING_FIRMWARE},
+    };
+    for (const auto& row : rows) {
+        RemoteWorkflow remote;
+        auto throwing = QSharedPointer<FakeParser>::create();
+        auto finding = QSharedPointer<FakeParser>::create();
+        QVector<QSharedPointer<FirmwareFileParser>> parsers{throwing};
+        if (row.anotherParserFindsIt) parsers.append(finding);
+        ScopedRegistry<FirmwareFileParser> registered(parsers);
+        remote.download();
+        throwing->damaged = QStringList{remote.downloader->targetPath};
+        finding->entries = {{"parsed", offered}};
+        remote.rig.catalog.entries = {{"e1", catalogued}, {"downloaded", offered}};
+        LogCapture log;
+
+        remote.downloader->finish(true);
+
+        EXPECT_EQ(remote.rig.machine.state(), row.ends) << row.name;
+        EXPECT_EQ(throwing->parsed, QStringList({remote.downloader->targetPath})) << row.name;
+        if (row.ends == Machine::FAILED) {
+            EXPECT_TRUE(log.contains("Failed to enter state Failed because: \"No firmwares found in the downloaded file\""))
+                << row.name;
+            continue;
+        }
+        EXPECT_EQ(remote.rig.catalog.added, QStringList({"parsed"})) << row.name;
     }
 }
 

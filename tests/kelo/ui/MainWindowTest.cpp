@@ -47,7 +47,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // listed out of order, so the restore view has to sort
-        rig.catalog.listed = {newest, oldest, middle};
+        rig.catalog.list({newest, oldest, middle});
         window = std::make_unique<MainWindow>(rig.machine, rig.catalog);
     }
 
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, EachStateShowsItsPage) {
          FirmwareUpdateStateMachine::SEARCHING_FOR_DETECTOR, "pagePleaseConnect", false},
         {"a remote search",
          [](StateMachineRig& r) {
-             r.remoteLocator->accepting = true;
+             r.remoteLocator->accepts = true;
              r.plugIn(FakeIdentity("A", OSTREL2_MODEL_2, middle));
              r.tick();
          },
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, TheRestoreViewListsTheOtherVersionsOldestFirstWithTheNewe
 }
 
 TEST_F(MainWindowTest, TheRestoreViewWithOnlyTheInstalledVersionOffersNothingButTheGoldCancel) {
-    rig.catalog.listed = {middle};
+    rig.catalog.list({middle});
     connectDetector(detector(middle));
     EXPECT_EQ(page(), "pageDetectorUpToDate");
     press("moreOptionsButtonLabel");
@@ -399,7 +399,10 @@ TEST_F(MainWindowTest, DragsAreAcceptedOnlyWhileSearchingAndOnlyWithALocalFile) 
 }
 
 TEST_F(MainWindowTest, DroppedFilesAreEachOfferedToTheParsersAndLoggedOnTheirOwn) {
-    GlobalRegistry<FirmwareFileParser>::instance().append(QSharedPointer<test::FakeFirmwareFileParser>::create());
+    const auto parser = QSharedPointer<test::FakeParser>::create();
+    parser->damaged = QStringList{"/tmp/throws.zpk"};
+    parser->entriesAt.insert("/tmp/package.zpk", {{"/tmp/package.zpk", versionsOf(Version(2, 0, 0))}});
+    GlobalRegistry<FirmwareFileParser>::instance().append(parser);
     test::LogCapture log;
     // the parser throws for the first file; the second is a package, the third nothing it knows
     drop({QUrl::fromLocalFile("/tmp/throws.zpk"), QUrl("https://example.org/package-remote.zpk"),
