@@ -545,6 +545,27 @@ void MainWindow::changeEvent(QEvent* event) {
     ui->restorePageGoButtonLabel->setText(text);
     onDownloadProgress(20);
     onInstallProgress(true, 20);
+    showDemonstrationDetector();
+}
+
+// The pictures of the screenshot mode show a detector of the family and its
+// versions where the pages would otherwise show the form's placeholders
+// ("%1", an empty name).
+void MainWindow::showDemonstrationDetector() {
+    const ComponentVersionMap current{{ComponentKey::ControlPod, Version(1, 76, 9)},
+                                      {ComponentKey::Talvik, Version(2, 0, 4)}};
+    const ComponentVersionMap latest{{ComponentKey::ControlPod, Version(1, 77, 3)},
+                                     {ComponentKey::Talvik, Version(2, 0, 5)}};
+    ui->labelDetectorIdentifiedCheckingForUpdates->setText(
+        identifiedText(QString::fromUtf8(detectorTypeName(OSTREL2_MODEL_2))));
+    for (QLabel* label : {ui->upToDatePageCurrentVersionLabel, ui->updatesAvailPageCurrentVersionLabel,
+                          ui->dlAvailPageCurrentVersionLabel, ui->restorePageCurrentVersionLabel}) {
+        showCurrentVersion(label, current, true);
+    }
+    ui->upToDatePageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(latest)));
+    const QString newVersion = tr("New software version: %1").arg(versionMapText(latest));
+    ui->updatesAvailPageNewVersionLabel->setText(newVersion);
+    ui->dlAvailPageNewVersionLabel->setText(newVersion);
 }
 
 void MainWindow::showLanguageMenu() {

@@ -74,6 +74,7 @@ private:
 
     // update views
     const ISystemIdentity* currentIdentity() const;
+    void showDemonstrationDetector();
     void showCurrentVersion(QLabel* label, const ComponentVersionMap& current, bool visible);
     bool showReadiness(QLabel* label, int readinessStatus);
     void showIdentifiedPage(const QString& detectorName);

@@ -370,6 +370,18 @@ TEST_F(MainWindowTest, ScreenshotModeFillsDemonstrationValuesOnALanguageChange) 
     EXPECT_TRUE(shown("installPageProgressContainer"));
 }
 
+TEST_F(MainWindowTest, ScreenshotModeShowsADetectorAndItsVersionsInsteadOfThePlaceholders) {
+    window->setMarketingMode(true);
+    changeLanguage();
+    EXPECT_EQ(text("labelDetectorIdentifiedCheckingForUpdates"), "KORVEX 900 identified.\n\nChecking for updates...");
+    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: 1.76.9-2.0.4");
+    EXPECT_EQ(text("updatesAvailPageNewVersionLabel"), "New software version: 1.77.3-2.0.5");
+    EXPECT_EQ(text("upToDatePageCurrentVersionLabel"), "Current software version: 1.77.3-2.0.5");
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("%1"))) << label->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ScreenshotModeShowsOneOfTheTwoRestoreHeadingsThatShareACell) {
     window->setMarketingMode(true);
     changeLanguage();
