@@ -558,11 +558,12 @@ void MainWindow::showDemonstrationDetector() {
                                      {ComponentKey::Talvik, Version(2, 0, 5)}};
     ui->labelDetectorIdentifiedCheckingForUpdates->setText(
         identifiedText(QString::fromUtf8(detectorTypeName(OSTREL2_MODEL_2))));
-    for (QLabel* label : {ui->upToDatePageCurrentVersionLabel, ui->updatesAvailPageCurrentVersionLabel,
-                          ui->dlAvailPageCurrentVersionLabel, ui->restorePageCurrentVersionLabel}) {
+    for (QLabel* label : {ui->updatesAvailPageCurrentVersionLabel, ui->dlAvailPageCurrentVersionLabel,
+                          ui->restorePageCurrentVersionLabel}) {
         showCurrentVersion(label, current, true);
     }
-    ui->upToDatePageCurrentVersionLabel->setText(tr("Current software version: %1").arg(versionMapText(latest)));
+    // up to date: the detector already runs the latest
+    showCurrentVersion(ui->upToDatePageCurrentVersionLabel, latest, true);
     const QString newVersion = tr("New software version: %1").arg(versionMapText(latest));
     ui->updatesAvailPageNewVersionLabel->setText(newVersion);
     ui->dlAvailPageNewVersionLabel->setText(newVersion);
