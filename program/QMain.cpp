@@ -13,6 +13,9 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -135,6 +138,27 @@ private:
     bool stopped_ = false;
 };
 
+// Fontconfig reads and parses some sixty files of the system's font
+// configuration the first time a font is asked for, which the window's first
+// text would wait for. It is loaded on a thread of its own while start-up
+// reads the settings and the packages, and the window waits for it before it
+// registers its fonts. Fontconfig sets its configuration up once and
+// atomically, so a font asked for meanwhile would be safe as well.
+class FontConfigurationLoad {
+public:
+    FontConfigurationLoad() : thread_([] { FcInit(); }) {}
+    ~FontConfigurationLoad() { wait(); }
+    FontConfigurationLoad(const FontConfigurationLoad&) = delete;
+    FontConfigurationLoad& operator=(const FontConfigurationLoad&) = delete;
+
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
 // Every package that reaches the catalogue at a start: those compiled into
 // the resources, those in the firmware folder beside the executable
 // (subfolders included) and those stored in the executable.
@@ -154,6 +178,8 @@ void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
 
 int qMain(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // after the application, which sets the locale that fontconfig reads numbers with
+    FontConfigurationLoad fontConfiguration;
     // From here on a termination request waits for the event loop and then
     // shuts down in order, also when it arrives while start-up is still
     // reading packages.
@@ -192,6 +218,7 @@ int qMain(int argc, char* argv[]) {
         loadFirmware(catalog);
 
         FirmwareUpdateStateMachine stateMachine(catalog);
+        fontConfiguration.wait();
         MainWindow window(stateMachine, catalog);
         // after the window, so that it shows how the installation ended before the program stops
         terminationSignals.waitForInstallationsOf(stateMachine);

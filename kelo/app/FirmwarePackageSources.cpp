@@ -28,10 +28,11 @@ const quint16 firstEmbeddedPackageIdentifier = 666;
 
 // One parser's image sets; a parser that throws despite its contract loses
 // only its own contribution for this file, and what it said is kept in failure.
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileParser& parser, const QString& path,
-                                                             QString& failure) {
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileParser& parser,
+                                                             PackageForParsing& package, QString& failure) {
+    const QString& path = package.path();
     try {
-        return parser.parse(path);
+        return parser.parsePackage(package);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Parser failed on" << path << "-" << error.what();
         failure = QString::fromUtf8(error.what());
@@ -100,8 +101,10 @@ int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileA
     addition = FirmwareFileAddition();
     // A copy, so a registration made meanwhile cannot invalidate the walk.
     const auto parsers = GlobalRegistry<FirmwareFileParser>::instance();
+    // read and validated once for every parser
+    PackageForParsing package(path);
     for (const auto& parser : parsers) {
-        const auto files = parseWith(*parser, path, addition.failure);
+        const auto files = parseWith(*parser, package, addition.failure);
         for (const auto& file : files) {
             if (file == nullptr) continue;
             ++addition.found;

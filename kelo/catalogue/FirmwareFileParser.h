@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelo/catalogue/IFirmwareCatalogFile.h"
+#include "kelo/catalogue/PackageForParsing.h"
 
 namespace kelo {
 
@@ -20,6 +21,13 @@ public:
 
     // Never holds empty pointers.
     virtual std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const = 0;
+
+    // The same over a package its caller offers to several parsers, so that
+    // it is read and validated once for all of them; by default the parser
+    // reads the file on its own.
+    virtual std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const {
+        return parse(package.path());
+    }
 
 protected:
     FirmwareFileParser() = default;

@@ -19,11 +19,18 @@ HcuAndTalvikFirmwareFileParser<MetadataHeader>::HcuAndTalvikFirmwareFileParser(
 template <typename MetadataHeader>
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParser<MetadataHeader>::parse(
     const QString& path) const {
+    PackageForParsing package(path);
+    return parsePackage(package);
+}
+
+template <typename MetadataHeader>
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParser<MetadataHeader>::parsePackage(
+    PackageForParsing& package) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> result;
+    const QString& path = package.path();
     try {
         // One load of the package serves the control-pod listing and both
         // Talvik listings.
-        PackageForParsing package(path);
         const auto hcuFiles = hcuParser_.parse(package);
         const auto talvikFiles = talvikParser_.parse(package);
         for (const auto& hcuEntry : hcuFiles) {

@@ -13,7 +13,7 @@ namespace kelo {
 // image set. Hardware versions, versions and detector types of the two sides
 // are not compared. Order: control-pod files outside, Talvik files inside.
 // The package is loaded and validated once per parse, for both member
-// parsers.
+// parsers (and once for every parser a caller offers it to).
 template <typename MetadataHeader>
 class HcuAndTalvikFirmwareFileParser : public FirmwareFileParser {
 public:
@@ -24,6 +24,7 @@ public:
 
     // Every element is an HcuAndTalvikFirmwareCatalogFile.
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override;
 
     // Appends the combined file of one matching pair. The header is the
     // control-pod file's own; this implementation does not need it.

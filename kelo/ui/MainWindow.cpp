@@ -11,10 +11,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QResource>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 #include "kelo/app/FirmwarePackageSources.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
@@ -42,11 +44,25 @@ constexpr int highestComponentKey = 13;
 constexpr int readinessCheckFailed = 1;
 constexpr int readinessBatteryLow = 3;
 
+// A font stored uncompressed among the resources is registered from the
+// resource's own memory, which lasts as long as the program: reading it
+// through a file would first copy the whole typeface into fresh memory.
+void registerFont(const QString& name) {
+    const QResource resource(name);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data() &&
+        resource.size() > 0 && resource.size() <= std::numeric_limits<int>::max()) {
+        QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), int(resource.size())));
+        return;
+    }
+    QFontDatabase::addApplicationFont(name);
+}
+
 void registerFonts() {
     static const bool registered = [] {
         for (const char* font : {":/PT_Sans-Web-Regular.ttf", ":/PT_Sans-Web-Italic.ttf", ":/PT_Sans-Web-Bold.ttf",
                                  ":/PT_Sans-Web-BoldItalic.ttf", ":/PTM55FT.ttf"}) {
-            QFontDatabase::addApplicationFont(QLatin1String(font));
+            registerFont(QLatin1String(font));
         }
         return true;
     }();

@@ -26,6 +26,7 @@
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/catalogue/IFirmwareCatalogFile.h"
+#include "kelo/catalogue/PackageForParsing.h"
 
 namespace kelo {
 namespace {
@@ -119,6 +120,49 @@ TEST_F(FirmwarePackageSourcesTest, EveryRegularFileBelowTheFolderIsOfferedOnItsO
     EXPECT_EQ(log.texts(QtInfoMsg).filter(QStringLiteral("No firmware found in")).size(), 3);
     EXPECT_EQ(log.texts(QtInfoMsg).filter(QStringLiteral("Added 2 of 2 firmware image sets from")).size(), 2);
     EXPECT_EQ(log.texts(QtWarningMsg).filter(QStringLiteral("broken parser")).size(), 2);
+}
+
+// Records which package each parse was given, as the family's parsers use it.
+class PackageRecordingParser : public FirmwareFileParser {
+public:
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override {
+        PackageForParsing package(path);
+        return parsePackage(package);
+    }
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override {
+        loaded.push_back(package.package());
+        return {};
+    }
+    mutable std::vector<const vesk::zpkv3::ZpkFile*> loaded;
+};
+
+// A package is read and validated once however many parsers it is offered
+// to: every parser gets the one load, a damaged one is reported once.
+TEST_F(FirmwarePackageSourcesTest, EveryParserIsGivenTheOneLoadOfThePackage) {
+    const auto first = QSharedPointer<PackageRecordingParser>::create();
+    const auto second = QSharedPointer<PackageRecordingParser>::create();
+    test::ScopedRegistry<FirmwareFileParser> recordingParsers{{first, second}};
+    test::ZpkTestPackage good;
+    good.blocks.push_back(test::ZpkPackageWriter::patternBlock("OSL2CPM1", 4096));
+    test::ZpkTestPackage damaged = good;
+    damaged.blocks.back().dataCrc = 1;
+    const QString goodPath = root.filePath(QStringLiteral("good.zpk"));
+    const QString damagedPath = root.filePath(QStringLiteral("damaged.zpk"));
+    test::ZpkPackageWriter::writeFile(good, goodPath);
+    test::ZpkPackageWriter::writeFile(damaged, damagedPath);
+
+    test::LogCapture log;
+    addFirmwareFile(goodPath, catalog);
+    ASSERT_EQ(first->loaded.size(), 1u);
+    ASSERT_EQ(second->loaded.size(), 1u);
+    EXPECT_NE(first->loaded.front(), nullptr);
+    EXPECT_EQ(first->loaded.front(), second->loaded.front());
+
+    addFirmwareFile(damagedPath, catalog);
+    ASSERT_EQ(second->loaded.size(), 2u);
+    EXPECT_EQ(first->loaded.back(), nullptr);
+    EXPECT_EQ(second->loaded.back(), nullptr);
+    EXPECT_EQ(log.texts(QtDebugMsg).filter(QStringLiteral("Failed to load ZPK for parsing:")).size(), 1);
 }
 
 // Every file of the folder that gives no firmware says why, in one line: the

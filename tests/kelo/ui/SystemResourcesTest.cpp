@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QRawFont>
+#include <QResource>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,8 @@ TEST(SystemResourcesTest, EachFontResourceIsTheFaceItsNameSays) {
     };
     for (const Case& c : cases) {
         const QString resource = QString::fromLatin1(c.resource);
+        // stored as it is, so that the window registers it without a copy
+        EXPECT_EQ(QResource(resource).compressionAlgorithm(), QResource::NoCompression) << c.resource;
         const int id = QFontDatabase::addApplicationFont(resource);
         ASSERT_NE(id, -1) << c.resource;
         const QString families = QFontDatabase::applicationFontFamilies(id).join(QLatin1Char(','));
