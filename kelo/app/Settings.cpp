@@ -12,6 +12,10 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include "vesk/AtomicFileWriter.h"
 #include "vesk/StateFile.h"
 
@@ -66,16 +70,44 @@ void keepModificationTimeAhead(const QString& path, const QDateTime& previous) {
     if (file.open(QIODevice::ReadWrite)) file.setFileTime(previous.addMSecs(1), QFileDevice::FileModificationTime);
 }
 
+// A folder on a file system that lives in memory (tmpfs), which the user can
+// write into; with mustBePrivate, also the user's own and closed to others.
+bool isMemoryFolder(const QByteArray& folder, bool mustBePrivate) {
+    constexpr decltype(statfs::f_type) memoryFileSystem = 0x01021994;
+    struct statfs fileSystem {};
+    if (::statfs(folder.constData(), &fileSystem) != 0 || fileSystem.f_type != memoryFileSystem) return false;
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    if (mustBePrivate && (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)) return false;
+    return ::access(folder.constData(), W_OK | X_OK) == 0;
+}
+
+// Where Qt's INI writer writes its draft. Qt syncs a lock file and the file
+// it wrote to the disk, though the draft is only read back and thrown away;
+// on a busy disk those syncs cost tens of milliseconds before the window can
+// open. So the draft goes to a memory file system, where they cost nothing:
+// the user's runtime folder, else the shared-memory folder (the draft, like
+// the temporary files beside it, is readable by the user alone); beside the
+// settings file where neither is at hand.
+QString draftFolder(const QString& path) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isMemoryFolder(runtime, true)) return QFile::decodeName(runtime);
+    if (isMemoryFolder("/dev/shm", false)) return QStringLiteral("/dev/shm");
+    return QFileInfo(path).absolutePath();
+}
+
 // The bytes Qt's INI writer makes of current with changes applied, checked
-// to be whole. Qt writes them into a scratch copy beside the file; the copy
-// is then read back under a name Qt has not seen, so that what is compared
-// comes from the disk and not from Qt's memory of what it wrote.
+// to be whole. Qt writes them into a scratch copy; the copy is then read back
+// under a name Qt has not seen, so that what is compared comes from the file
+// and not from Qt's memory of what it wrote.
 bool iniBytes(const QString& path, const QByteArray& current, const QMap<QString, QVariant>& changes,
               QByteArray& bytes, QString& reason) {
-    // Named like the atomic writer's own temporary files, so that a run
-    // killed meanwhile leaves nothing the next save does not remove.
-    QTemporaryFile draft(path + QStringLiteral(".XXXXXX"));
-    QTemporaryFile check(path + QStringLiteral(".XXXXXX"));
+    // Beside the file they are named like the atomic writer's own temporary
+    // files, so that a run killed meanwhile leaves nothing the next save does
+    // not remove; a memory file system forgets them by itself.
+    const QString scratch = draftFolder(path) + QLatin1Char('/') + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX");
+    QTemporaryFile draft(scratch);
+    QTemporaryFile check(scratch);
     if (!draft.open() || !check.open()) {
         reason = draft.isOpen() ? check.errorString() : draft.errorString();
         return false;
