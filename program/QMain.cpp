@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
@@ -146,7 +147,13 @@ private:
 // atomically, so a font asked for meanwhile would be safe as well.
 class FontConfigurationLoad {
 public:
-    FontConfigurationLoad() : thread_([] { FcInit(); }) {}
+    FontConfigurationLoad() {
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // without a thread the first font loads it, as it would anyway
+        }
+    }
     ~FontConfigurationLoad() { wait(); }
     FontConfigurationLoad(const FontConfigurationLoad&) = delete;
     FontConfigurationLoad& operator=(const FontConfigurationLoad&) = delete;
