@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -73,9 +74,8 @@ void keepModificationTimeAhead(const QString& path, const QDateTime& previous) {
 // A folder on a file system that lives in memory (tmpfs), which the user can
 // write into; with mustBePrivate, also the user's own and closed to others.
 bool isMemoryFolder(const QByteArray& folder, bool mustBePrivate) {
-    constexpr decltype(statfs::f_type) memoryFileSystem = 0x01021994;
     struct statfs fileSystem {};
-    if (::statfs(folder.constData(), &fileSystem) != 0 || fileSystem.f_type != memoryFileSystem) return false;
+    if (::statfs(folder.constData(), &fileSystem) != 0 || fileSystem.f_type != TMPFS_MAGIC) return false;
     struct stat status {};
     if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
     if (mustBePrivate && (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)) return false;

@@ -31,8 +31,8 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParse
     try {
         // One load of the package serves the control-pod listing and both
         // Talvik listings.
-        const auto hcuFiles = hcuParser_.parse(package);
-        const auto talvikFiles = talvikParser_.parse(package);
+        const auto hcuFiles = hcuParser_.parsePackage(package);
+        const auto talvikFiles = talvikParser_.parsePackage(package);
         for (const auto& hcuEntry : hcuFiles) {
             const auto* hcuFile = dynamic_cast<const HcuFirmwareCatalogFile<MetadataHeader>*>(hcuEntry.get());
             if (hcuFile == nullptr) continue;

@@ -20,11 +20,11 @@ template <typename MetadataHeader>
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parse(
     const QString& path) const {
     PackageForParsing package(path);
-    return parse(package);
+    return parsePackage(package);
 }
 
 template <typename MetadataHeader>
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parse(
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parsePackage(
     PackageForParsing& source) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> files;
     const QString& path = source.path();

@@ -22,8 +22,7 @@ public:
                           const vesk::zpkv3::BlockKey& blockKey);
 
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
-    // The same over a package that other listings of one parse share.
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(PackageForParsing& package) const;
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override;
 
 private:
     int detectorType_;

@@ -139,7 +139,8 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::par
     });
 }
 
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(PackageForParsing& package) const {
+std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parsePackage(
+    PackageForParsing& package) const {
     return filesOf(package.path(), [&] {
         return pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
     });
