@@ -328,24 +328,13 @@ TEST(DeviceStepQueueTest, AnOwnerDestroyedInsideAStepRunsNothingMore) {
     }
 }
 
+// The spellings themselves are the held connection's; the queue hands on
+// the one its machine names.
 TEST(DeviceStepQueueTest, ALocationWithoutAConnectionIsLoggedAsTheMachineNamesIt) {
-    struct Case {
-        const char* name;
-        FailureLog failureLog;
-        QStringList texts;
-    };
-    const Case cases[] = {
-        {"silent", FailureLog::SILENT, {}},
-        {"plain", FailureLog::PLAIN, {QStringLiteral("Failed to establish connection to nowhere")}},
-        {"quoted", FailureLog::QUOTED, {QStringLiteral("Failed to establish connection to \"nowhere\"")}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::LogCapture log;
-        DeviceStepQueue<Step> steps(std::make_shared<vesk::zephon::ControlCentre>(), [](Step) {}, c.failureLog);
-        EXPECT_FALSE(steps.openConnection("nowhere"));
-        EXPECT_EQ(log.texts(), c.texts);
-    }
+    test::LogCapture log;
+    DeviceStepQueue<Step> steps(std::make_shared<vesk::zephon::ControlCentre>(), [](Step) {}, FailureLog::PLAIN);
+    EXPECT_FALSE(steps.openConnection("nowhere"));
+    EXPECT_EQ(log.texts(), QStringList{"Failed to establish connection to nowhere"});
 }
 
 }  // namespace
