@@ -1,4 +1,8 @@
-# cmake -DQUORVEL_SOURCE_DIR=<source root> -P CheckLayerIncludes.cmake
+# cmake -DQUORVEL_SOURCE_DIR=<source root> -DQUORVEL_LAYERS=<targets> -P CheckLayerIncludes.cmake
+#
+# QUORVEL_LAYERS holds the layers' targets bottom up, separated by commas,
+# as the build registers them (the global property QUORVEL_LAYERS); each
+# target names its folder (kelo_core is kelo/core).
 #
 # Fails when a source file of a layer includes a header of a layer above it,
 # or when a file of the window layer includes the device link, the
@@ -9,9 +13,20 @@
 if(NOT QUORVEL_SOURCE_DIR)
     message(FATAL_ERROR "Give the source root with -DQUORVEL_SOURCE_DIR=<folder>")
 endif()
+if(NOT QUORVEL_LAYERS)
+    message(FATAL_ERROR "Give the layers' targets, bottom up, with -DQUORVEL_LAYERS=<target>,<target>,...")
+endif()
 
 # The layers' folders, bottom up.
-set(layers vesk kelo/core kelo/device kelo/services kelo/catalogue kelo/install kelo/app kelo/ui)
+string(REPLACE "," ";" targets "${QUORVEL_LAYERS}")
+set(layers "")
+foreach(target IN LISTS targets)
+    string(REPLACE "_" "/" folder "${target}")
+    if(NOT IS_DIRECTORY "${QUORVEL_SOURCE_DIR}/${folder}")
+        message(FATAL_ERROR "The layer ${target} has no folder ${folder}")
+    endif()
+    list(APPEND layers "${folder}")
+endforeach()
 # What the window may not include although it sits above it: it shows what
 # the update state machine emits and never reaches a device itself.
 set(window_layer kelo/ui)

@@ -16,16 +16,16 @@ class ZephonConnection;
 // location, release() detaches the control centre and lets it go, and so
 // does destruction.
 //
-// A location without a connection is either silent (a caller that says it
-// in its own words, or looks through many locations) or logged as "Failed to
-// establish connection to" followed by the location, written plain or, as the
-// Talvik putter has always written it, in quotes.
+// A location without a connection is logged as the holder names it, there
+// being no spelling that most holders share: SILENT (a holder that says it in
+// its own words, or looks through many locations), or "Failed to establish
+// connection to" followed by the location, written PLAIN or, as the Talvik
+// putter has always written it, QUOTED.
 class AttachedConnection {
 public:
     enum class FailureLog : std::uint8_t { SILENT, PLAIN, QUOTED };
 
-    explicit AttachedConnection(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                                FailureLog failureLog = FailureLog::SILENT);
+    AttachedConnection(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, FailureLog failureLog);
     ~AttachedConnection();
     AttachedConnection(const AttachedConnection&) = delete;
     AttachedConnection& operator=(const AttachedConnection&) = delete;

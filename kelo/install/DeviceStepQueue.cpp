@@ -8,13 +8,17 @@
 namespace kelo {
 
 DeviceStepFrame::DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                                 AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps,
+                                 AttachedConnection::FailureLog failureLog, std::function<void(StepCode)> runStep,
                                  int stepIntervalMs)
     : connection_(std::move(controlCentre), failureLog),
-      runQueuedSteps_(std::move(runQueuedSteps)),
+      runStep_(std::move(runStep)),
       paced_(stepIntervalMs > TICK_MS) {
     timer_.setInterval(TimeBase::ms(TICK_MS));
     stepTimer_.setInterval(TimeBase::ms(stepIntervalMs));
+    // Connected once: between runs the timers are stopped, and a tick of no
+    // run has no connection to pump and no steps to run.
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+    if (paced_) QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { runQueuedSteps(); });
 }
 
 DeviceStepFrame::~DeviceStepFrame() {
@@ -25,8 +29,6 @@ DeviceStepFrame::~DeviceStepFrame() {
 void DeviceStepFrame::begin() {
     end();
     ++run_;
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
-    if (paced_) QObject::connect(&stepTimer_, &QTimer::timeout, &stepTimer_, [this] { runQueuedSteps_(); });
 }
 
 void DeviceStepFrame::startTicks(StepPhase phase) {
@@ -40,11 +42,15 @@ void DeviceStepFrame::end() {
     relocator_.reset();
     timer_.stop();
     stepTimer_.stop();
-    QObject::disconnect(&timer_, &QTimer::timeout, nullptr, nullptr);
-    QObject::disconnect(&stepTimer_, &QTimer::timeout, nullptr, nullptr);
     connection_.release();
+    steps_.clear();
     phase_ = StepPhase::IDLE;
     ++run_;
+}
+
+bool DeviceStepFrame::openConnection(const QString& location) {
+    phase_ = StepPhase::RUNNING;
+    return connection_.open(location);
 }
 
 bool DeviceStepFrame::relocate(const QString& location, const QString& relocationKey,
@@ -63,7 +69,7 @@ bool DeviceStepFrame::pause(int ms) {
     const std::shared_ptr<bool> alive = alive_;
     const std::uint32_t run = run_;
     waitProcessingEvents(ms);
-    return *alive && current(run);
+    return *alive && run == run_;
 }
 
 void DeviceStepFrame::tick() {
@@ -72,7 +78,20 @@ void DeviceStepFrame::tick() {
         connection_.process();
         if (!*alive) return;
     }
-    if (!paced_) runQueuedSteps_();
+    if (!paced_) runQueuedSteps();
+}
+
+void DeviceStepFrame::runQueuedSteps() {
+    const std::shared_ptr<bool> alive = alive_;
+    const std::uint32_t run = run_;
+    while (!steps_.empty() && run == run_) {
+        const StepCode step = steps_.front();
+        steps_.pop_front();
+        runStep_(step);
+        // a finishing step has called back, and the caller may have
+        // started the next run or destroyed the owner
+        if (!*alive || paced_) return;
+    }
 }
 
 void logInvalidProductType(vesk::zephon::ProductTypeId productType) {

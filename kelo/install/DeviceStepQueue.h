@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "kelo/device/AttachedConnection.h"
@@ -27,121 +28,128 @@ enum class StepPhase : std::uint8_t {
     RELOCATING,  // a relocator looks for the device; no connection is held
 };
 
-// The part of the step frame that does not depend on the machine's steps:
-// the repeating 10 ms timer, the numbered runs, the one connection the
-// machine holds at a time with its control centre attached, the relocator
-// of the run and the phase. DeviceStepQueue below puts the typed queue on top.
-class DeviceStepFrame {
-public:
-    static constexpr int TICK_MS = 10;
-
-    // runQueuedSteps is called on every tick, after the pump; with a longer
-    // stepIntervalMs it is called on the ticks of a timer of that interval
-    // instead, while the 10 ms ticks only pump.
-    DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
-                    AttachedConnection::FailureLog failureLog, std::function<void()> runQueuedSteps,
-                    int stepIntervalMs = TICK_MS);
-    ~DeviceStepFrame();
-    DeviceStepFrame(const DeviceStepFrame&) = delete;
-    DeviceStepFrame& operator=(const DeviceStepFrame&) = delete;
-
-    void begin();
-    void startTicks(StepPhase phase = StepPhase::RUNNING);
-    void end();
-    // Whether steps run on ticks of their own, one step a tick.
-    bool paced() const { return paced_; }
-
-    std::uint32_t run() const { return run_; }
-    bool current(std::uint32_t run) const { return run == run_; }
-    // Shared with what must know after a nested event loop whether the
-    // owner still lives.
-    const std::shared_ptr<bool>& alive() const { return alive_; }
-
-    StepPhase phase() const { return phase_; }
-    void setPhase(StepPhase phase) { phase_ = phase; }
-
-    bool openConnection(const QString& location) { return connection_.open(location); }
-    void releaseConnection() { connection_.release(); }
-
-    void setRelocator(std::shared_ptr<IComponentRelocator> relocator) { relocator_ = std::move(relocator); }
-    // False, without asking anything, when the run has no relocator.
-    bool relocate(const QString& location, const QString& relocationKey,
-                  const IComponentRelocator::FoundHandler& onFound, const std::function<void()>& onFailure);
-
-    // Waits `ms` through waitProcessingEvents; true when the owner still
-    // lives and the run it was called in still goes on.
-    bool pause(int ms);
-
-private:
-    void tick();
-
-    AttachedConnection connection_;
-    std::function<void()> runQueuedSteps_;
-    std::shared_ptr<IComponentRelocator> relocator_;
-    QTimer timer_;
-    const bool paced_;
-    QTimer stepTimer_;
-    StepPhase phase_ = StepPhase::IDLE;
-    std::uint32_t run_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-// Logs "Invalid product type reported" with the type's name.
-void logInvalidProductType(vesk::zephon::ProductTypeId productType);
-
-// The frame of the installation's step machines: a queue of the machine's
-// own step codes that a repeating 10 ms timer drains on the caller's thread,
+// The frame of the installation's step machines: a queue of step codes that
+// a repeating 10 ms timer drains on the caller's thread, the numbered runs,
 // the one connection the machine holds at a time with the owner's control
 // centre attached, the relocator of the run, and the phase.
+// DeviceStepQueue below gives the codes the machine's own step type.
 //
-// A machine is written in three parts: an `enum class Step`, a
-// `runStep(Step)` whose switch has one call per step and no default, and
-// callbacks that only push the next step. The callbacks made here
-// (pushLater, forThisRun and the rest) do nothing once their run has ended,
-// so a late answer of an earlier run cannot steer the next one.
-template <typename Step>
-class DeviceStepQueue {
+// The callbacks made here (forThisRun and what is built on it) do nothing
+// once their run has ended, so a late answer of an earlier run cannot steer
+// the next one.
+class DeviceStepFrame {
 public:
-    static constexpr int TICK_MS = DeviceStepFrame::TICK_MS;
+    using StepCode = std::uint8_t;
+
+    static constexpr int TICK_MS = 10;
 
     // runStep runs one step code; it may end the run and call back, and
     // what it calls may start the next run or destroy the owner. A location
     // without a connection is logged as failureLog says. A stepIntervalMs
     // longer than the tick runs one step every that many milliseconds,
     // which keeps a slow machine at a steady pace; the ticks still pump.
-    DeviceStepQueue(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, std::function<void(Step)> runStep,
-                    AttachedConnection::FailureLog failureLog = AttachedConnection::FailureLog::PLAIN,
-                    int stepIntervalMs = TICK_MS)
-        : runStep_(std::move(runStep)),
-          frame_(std::move(controlCentre), failureLog, [this] { runQueuedSteps(); }, stepIntervalMs) {}
+    DeviceStepFrame(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre,
+                    AttachedConnection::FailureLog failureLog, std::function<void(StepCode)> runStep,
+                    int stepIntervalMs);
+    // Ends the run as end() does; nothing is called back.
+    ~DeviceStepFrame();
+    DeviceStepFrame(const DeviceStepFrame&) = delete;
+    DeviceStepFrame& operator=(const DeviceStepFrame&) = delete;
 
-    // Begins a run: callbacks of earlier runs go quiet and the timer is
-    // connected, not yet started.
-    void begin() {
-        frame_.begin();
-        steps_.clear();
-    }
+    // Begins a run: the run before it ends (see end) and its callbacks go
+    // quiet; the ticks do not start yet.
+    void begin();
     // Starts the ticks of the run begun, RUNNING unless told otherwise.
-    void startTicks(StepPhase phase = StepPhase::RUNNING) { frame_.startTicks(phase); }
+    void startTicks(StepPhase phase = StepPhase::RUNNING);
     // Ends the run: a relocation under way cancelled without calling back,
-    // the relocator released, timer stopped and disconnected, connection
-    // released, steps dropped, IDLE; the run's callbacks still to come do
-    // nothing.
-    void end() {
-        frame_.end();
-        steps_.clear();
-    }
-
-    void push(Step step) { steps_.push_back(step); }
+    // the relocator released, the timers stopped, the connection released,
+    // the steps dropped, IDLE; the run's callbacks still to come do nothing.
+    void end();
 
     // A callback that calls `callback` with whatever it is given while the
     // run it was made in goes on, and does nothing after.
     template <typename Callback>
     auto forThisRun(Callback callback) {
-        return [this, callback = std::move(callback), run = frame_.run()](auto&&... arguments) {
-            if (frame_.current(run)) callback(std::forward<decltype(arguments)>(arguments)...);
+        return [this, callback = std::move(callback), run = run_](auto&&... arguments) {
+            if (run == run_) callback(std::forward<decltype(arguments)>(arguments)...);
         };
     }
+
+    StepPhase phase() const { return phase_; }
+    bool isBusy() const { return phase_ != StepPhase::IDLE; }
+
+    // Replaces the connection by a new one to `location` with the control
+    // centre attached, and the phase is RUNNING: the ticks pump it. False
+    // when none can be made, and then none is held.
+    bool openConnection(const QString& location);
+    void releaseConnection() { connection_.release(); }
+
+    // The relocator of the run begun; set after begin, which releases it.
+    void setRelocator(std::shared_ptr<IComponentRelocator> relocator) { relocator_ = std::move(relocator); }
+
+    // Waits `ms` through waitProcessingEvents, keeping the event loop
+    // running; true when the owner still lives and the run it was called in
+    // still goes on, false when the step must return at once.
+    bool pause(int ms);
+
+protected:
+    void pushCode(StepCode code) { steps_.push_back(code); }
+    // Releases the connection and, RELOCATING, has the run's relocator look
+    // for the device; false, without asking anything, when the run has no
+    // relocator.
+    bool relocate(const QString& location, const QString& relocationKey,
+                  const IComponentRelocator::FoundHandler& onFound, const std::function<void()>& onFailure);
+
+private:
+    void tick();
+    void runQueuedSteps();
+
+    AttachedConnection connection_;
+    std::function<void(StepCode)> runStep_;
+    std::deque<StepCode> steps_;
+    std::shared_ptr<IComponentRelocator> relocator_;
+    QTimer timer_;
+    // Whether steps run on ticks of their own, one step a tick.
+    const bool paced_;
+    QTimer stepTimer_;
+    StepPhase phase_ = StepPhase::IDLE;
+    std::uint32_t run_ = 0;
+    // Shared with what must know after a nested event loop or a step
+    // whether the owner still lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Logs "Invalid product type reported" with the type's name.
+void logInvalidProductType(vesk::zephon::ProductTypeId productType);
+
+// The step frame typed with a machine's own steps. A machine is written in
+// three parts: an `enum class Step`, a `runStep(Step)` whose switch has one
+// call per step and no default, and callbacks that only push the next step.
+template <typename Step>
+class DeviceStepQueue : private DeviceStepFrame {
+    static_assert(std::is_same_v<std::underlying_type_t<Step>, StepCode>, "steps are one byte");
+
+public:
+    DeviceStepQueue(std::shared_ptr<vesk::zephon::ControlCentre> controlCentre, std::function<void(Step)> runStep,
+                    AttachedConnection::FailureLog failureLog, int stepIntervalMs = DeviceStepFrame::TICK_MS)
+        : DeviceStepFrame(
+              std::move(controlCentre), failureLog,
+              [runStep = std::move(runStep)](StepCode code) { runStep(static_cast<Step>(code)); }, stepIntervalMs) {}
+
+    using DeviceStepFrame::begin;
+    using DeviceStepFrame::end;
+    using DeviceStepFrame::forThisRun;
+    using DeviceStepFrame::isBusy;
+    using DeviceStepFrame::openConnection;
+    using DeviceStepFrame::pause;
+    using DeviceStepFrame::phase;
+    using DeviceStepFrame::releaseConnection;
+    using DeviceStepFrame::setRelocator;
+    using DeviceStepFrame::startTicks;
+    using DeviceStepFrame::TICK_MS;
+
+    void push(Step step) { pushCode(static_cast<StepCode>(step)); }
+
     // A callback that pushes `step` while the run it was made in goes on.
     std::function<void()> pushLater(Step step) {
         return forThisRun([this, step] { push(step); });
@@ -150,7 +158,11 @@ public:
     // the bus for a moment, and looked for at once would be found in the
     // mode it was leaving); the events processed meanwhile may end the run
     // or destroy the owner, and then nothing is pushed.
-    std::function<void()> pushAfterResetWait(Step step);
+    std::function<void()> pushAfterResetWait(Step step) {
+        return forThisRun([this, step] {
+            if (pause(POD_RESET_WAIT_MS)) push(step);
+        });
+    }
     // A product-type callback that pushes the step for the type the device
     // reported: the bootloader's, the application's, or any other, which is
     // logged as "Invalid product type reported" with the type's name.
@@ -173,57 +185,15 @@ public:
         });
     }
 
-    StepPhase phase() const { return frame_.phase(); }
-    void setPhase(StepPhase phase) { frame_.setPhase(phase); }
-    bool isBusy() const { return frame_.phase() != StepPhase::IDLE; }
-
-    // Replaces the connection by a new one to `location` with the control
-    // centre attached; false when none can be made.
-    bool openConnection(const QString& location) { return frame_.openConnection(location); }
-    void releaseConnection() { frame_.releaseConnection(); }
-
-    // The relocator of the run begun; set after begin, which releases it.
-    void setRelocator(std::shared_ptr<IComponentRelocator> relocator) { frame_.setRelocator(std::move(relocator)); }
     // Releases the connection and, RELOCATING, has the run's relocator look
     // for the device: onFound is called only while the run goes on; a
     // failure, or a run without a relocator, pushes failureStep.
     void relocate(const QString& location, const QString& relocationKey,
                   const IComponentRelocator::FoundHandler& onFound, Step failureStep) {
-        if (!frame_.relocate(location, relocationKey, forThisRun(onFound), pushLater(failureStep))) {
+        if (!DeviceStepFrame::relocate(location, relocationKey, forThisRun(onFound), pushLater(failureStep))) {
             push(failureStep);
         }
     }
-
-    // Waits `ms` keeping the event loop running; true when the owner still
-    // lives and the run goes on, false when the step must return at once.
-    bool pause(int ms) { return frame_.pause(ms); }
-
-private:
-    void runQueuedSteps() {
-        const std::shared_ptr<bool> alive = frame_.alive();
-        const std::uint32_t run = frame_.run();
-        while (!steps_.empty() && frame_.current(run)) {
-            const Step step = steps_.front();
-            steps_.pop_front();
-            runStep_(step);
-            // a finishing step has called back, and the caller may have
-            // started the next run or destroyed the owner
-            if (!*alive || frame_.paced()) return;
-        }
-    }
-
-    std::function<void(Step)> runStep_;
-    std::deque<Step> steps_;
-    // Last, so that it is destroyed first: its end cancels a relocation
-    // before the steps and the handler go.
-    DeviceStepFrame frame_;
 };
-
-template <typename Step>
-std::function<void()> DeviceStepQueue<Step>::pushAfterResetWait(Step step) {
-    return forThisRun([this, step] {
-        if (pause(POD_RESET_WAIT_MS)) push(step);
-    });
-}
 
 }  // namespace kelo

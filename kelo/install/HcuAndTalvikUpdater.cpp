@@ -7,6 +7,7 @@
 #include "kelo/core/ComponentVersionMap.h"
 #include "kelo/device/TunnelLocation.h"
 #include "kelo/install/EventLoopWait.h"
+#include "kelo/install/ExchangeTimings.h"
 #include "kelo/install/UpdatePlan.h"
 #include "kelo/services/DetectorIdentifier.h"
 #include "kelo/services/DirectConnectionComponentRelocator.h"
@@ -15,16 +16,6 @@ namespace kelo {
 
 namespace {
 
-constexpr int INDICATOR_ATTEMPTS = 5;
-constexpr std::int64_t INDICATOR_FIRST_TIMEOUT_MS = 3000;
-constexpr std::int64_t INDICATOR_RESEND_TIMEOUT_MS = 1000;
-// A reset is sent once: the pod often restarts before it can answer.
-constexpr int RESET_ATTEMPTS = 1;
-constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
-constexpr int VALIDITY_ATTEMPTS = 10;
-constexpr std::int64_t VALIDITY_TIMEOUT_MS = 1000;
-constexpr std::uint32_t VALIDITY_POLLS = 45;
-constexpr std::int64_t VALIDITY_POLL_INTERVAL_MS = 1000;
 constexpr int RELOCATION_RETRIES = 30;
 constexpr int RELOCATION_INTERVAL_MS = 250;
 
@@ -46,14 +37,17 @@ HcuAndTalvikUpdater::HcuAndTalvikUpdater(vesk::zephon::ProductTypeId bootloaderP
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
       fileListBuilder_(std::move(fileListBuilder)),
       talvikUpdater_(vesk::zephon::ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, talvikSubType),
-      upgradeIndicator_(controlCentre_, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS, INDICATOR_RESEND_TIMEOUT_MS),
+      upgradeIndicator_(controlCentre_, UPGRADE_INDICATOR_EXCHANGE.attempts, UPGRADE_INDICATOR_EXCHANGE.firstTimeoutMs,
+                        UPGRADE_INDICATOR_EXCHANGE.resendTimeoutMs),
       bootloaderFilePutter_(static_cast<std::uint16_t>(bootloaderProductType),
                             static_cast<std::uint16_t>(applicationProductType), FIRST_PACKET_TIMEOUT_MS),
       loginAgent_(*controlCentre_),
-      resetToBootloaderRequester_(controlCentre_, RESET_ATTEMPTS, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS),
-      resetToApplicationRequester_(controlCentre_, RESET_ATTEMPTS, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS),
-      validityGetter_(controlCentre_, VALIDITY_ATTEMPTS, VALIDITY_TIMEOUT_MS, VALIDITY_TIMEOUT_MS, VALIDITY_POLLS,
-                      VALIDITY_POLL_INTERVAL_MS),
+      resetToBootloaderRequester_(controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs,
+                                  RESET_EXCHANGE.resendTimeoutMs),
+      resetToApplicationRequester_(controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs,
+                                   RESET_EXCHANGE.resendTimeoutMs),
+      validityGetter_(controlCentre_, VALIDITY_EXCHANGE.attempts, VALIDITY_EXCHANGE.firstTimeoutMs,
+                      VALIDITY_EXCHANGE.resendTimeoutMs, VALIDITY_POLLS, VALIDITY_POLL_INTERVAL_MS),
       settingsStorer_(static_cast<std::uint16_t>(bootloaderProductType),
                       static_cast<std::uint16_t>(applicationProductType)),
       relocator_(std::make_shared<DirectConnectionComponentRelocator>(RELOCATION_RETRIES, RELOCATION_INTERVAL_MS, 0)),
@@ -122,17 +116,17 @@ void HcuAndTalvikUpdater::runStep(Step step) {
     case Step::NEXT:
         continueWithPlan();
         break;
+    case Step::WAIT_FOR_TALVIK_MARK:
+        waitForTalvikMarkCleared();
+        break;
     case Step::FAIL:
         failInstallation();
         break;
-    case Step::SUCCEED:
-        finish(UpdaterStatus::SUCCESS);
-        break;
-    case Step::END_FAILED:
+    case Step::FAIL_AFTER_CLEARING:
         finish(UpdaterStatus::FAILURE);
         break;
-    case Step::WAIT_FOR_TALVIK_MARK:
-        waitForTalvikMarkCleared();
+    case Step::SUCCEED:
+        finish(UpdaterStatus::SUCCESS);
         break;
     }
 }
@@ -224,10 +218,10 @@ void HcuAndTalvikUpdater::indicateUpgrade(bool on) {
         startOverOwnConnection(
             [this](const std::function<void()>& done, const std::function<void()>&) {
                 indicationShown_ = true;
-                upgradeIndicator_.start(true, done, [done] {
+                upgradeIndicator_.start(true, done, steps_.forThisRun([done] {
                     qWarning("could not indicate upgrade, continuing anyway");
                     done();
-                });
+                }));
             },
             Step::NEXT);
         return;
@@ -244,17 +238,17 @@ void HcuAndTalvikUpdater::clearIndicationAndLogOut(const std::function<void()>& 
     // follows only once both have answered; neither changes the outcome.
     indicationShown_ = false;
     auto remaining = std::make_shared<int>(2);
-    const std::function<void()> oneEnded = [remaining, done] {
+    const std::function<void()> oneEnded = steps_.forThisRun([remaining, done] {
         if (--*remaining == 0) done();
-    };
-    upgradeIndicator_.start(false, oneEnded, [oneEnded] {
+    });
+    upgradeIndicator_.start(false, oneEnded, steps_.forThisRun([oneEnded] {
         qWarning("could not indicate upgrade, continuing anyway");
         oneEnded();
-    });
-    loginAgent_.startLogout(oneEnded, [oneEnded] {
+    }));
+    loginAgent_.startLogout(oneEnded, steps_.forThisRun([oneEnded] {
         qWarning("could not log out after the update");
         oneEnded();
-    });
+    }));
 }
 
 void HcuAndTalvikUpdater::failInstallation() {
@@ -273,7 +267,7 @@ void HcuAndTalvikUpdater::failInstallation() {
         finish(UpdaterStatus::FAILURE);
         return;
     }
-    clearIndicationAndLogOut(steps_.pushLater(Step::END_FAILED));
+    clearIndicationAndLogOut(steps_.pushLater(Step::FAIL_AFTER_CLEARING));
     steps_.startTicks();
 }
 
@@ -411,12 +405,12 @@ void HcuAndTalvikUpdater::readValidity() {
     startOverOwnConnection(
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
             validityGetter_.start(
-                [this, done](bool complete, unsigned int validFlags, unsigned int validMask) {
+                steps_.forThisRun([this, done](bool complete, unsigned int validFlags, unsigned int validMask) {
                     validityComplete_ = complete;
                     validFlags_ = validFlags;
                     validMask_ = validMask;
                     done();
-                },
+                }),
                 failed);
         },
         Step::NEXT);
@@ -459,14 +453,14 @@ void HcuAndTalvikUpdater::resetToBootloaderAndFail() {
     startOverOwnConnection(
         [this](const std::function<void()>& done, const std::function<void()>& failed) {
             resetToBootloaderRequester_.start(
-                [this, done] {
+                steps_.forThisRun([this, done] {
                     podInApplication_ = false;
                     done();
-                },
-                [failed] {
+                }),
+                steps_.forThisRun([failed] {
                     qWarning("could not reset to bootloader after validity check");
                     failed();
-                });
+                }));
         },
         Step::FAIL);
 }

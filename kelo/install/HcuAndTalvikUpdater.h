@@ -43,10 +43,12 @@ class IComponentRelocator;
 // validity) or from the bootloader (control pod first, then the Talvik
 // sub-system, a restart and the validity).
 //
-// A step machine on DeviceStepQueue, paced at one step a second: each
-// planned step starts one operation in a run of the queue of its own, whose
-// callbacks push the step that follows (the next planned step, or the
-// failure); so the steps keep a steady pace. While an operation talks over
+// A step machine on DeviceStepQueue, paced at one step a second, that runs
+// a plan of planned steps (UpdateStep) on a queue of its own steps (Step):
+// each planned step starts one operation in a run of the queue of its own,
+// whose callbacks, guarded by that run, store what they carry and push the
+// step that follows (the next planned step, or the failure); so the steps
+// keep a steady pace. While an operation talks over
 // the updater's own connection, that connection is pumped every 10 ms, so a
 // request leaves at once rather than at the next tick and its answer is not
 // raced by the exchange's own time-out.
@@ -103,12 +105,12 @@ public:
 private:
     // What a result of the running operation leads to.
     enum class Step : std::uint8_t {
-        BEGIN_PLAN,              // the pod was found: where it runs chooses the plan
-        NEXT,                    // the operation ended well: the next planned step
-        FAIL,                    // it failed: the installation fails
-        SUCCEED,                 // the indication is cleared after a confirmed check
-        END_FAILED,              // the clearing after a failure has ended
-        WAIT_FOR_TALVIK_MARK,    // the Talvik sub-system's mark may still be clearing
+        BEGIN_PLAN,           // the pod was found: where it runs chooses the plan
+        NEXT,                 // the operation ended well: the next planned step
+        WAIT_FOR_TALVIK_MARK, // the Talvik sub-system's mark may still be clearing
+        FAIL,                 // it failed: the installation fails, clearing the indication first
+        FAIL_AFTER_CLEARING,  // the clearing after a failure has ended
+        SUCCEED,              // the indication is cleared after a confirmed check
     };
 
     void runStep(Step step);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "kelo/install/ExchangeTimings.h"
 
 namespace kelo {
 
@@ -16,7 +17,6 @@ constexpr int OFFSET_ATTEMPTS = 10;
 constexpr std::int64_t OFFSET_TIMEOUT_MS = 1000;
 constexpr int FILE_PUT_ATTEMPTS = 3;
 constexpr std::int64_t FILE_PUT_RETRY_TIMEOUT_MS = 250;
-constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
 
 // The size of a file now; a file that cannot be read counts 0.
 std::uint32_t sizeOf(const QString& path) {
@@ -32,14 +32,16 @@ HcuBootloaderFilePutter::HcuBootloaderFilePutter(std::uint16_t bootloaderProduct
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      steps_(controlCentre_, [this](Step step) { runStep(step); }),
+      steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::PLAIN),
       loginAgent_(*controlCentre_),
       offsetGetter_(controlCentre_, OFFSET_ATTEMPTS, OFFSET_TIMEOUT_MS, OFFSET_TIMEOUT_MS),
       filePutter_(controlCentre_, FilePutter::CHUNK_SIZE, FILE_PUT_ATTEMPTS, firstPacketTimeoutMs,
                   FILE_PUT_RETRY_TIMEOUT_MS),
       productTypeGetter_(controlCentre_),
-      resetToBootloaderRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS),
-      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
+      resetToBootloaderRequester_(controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs,
+                                  RESET_EXCHANGE.resendTimeoutMs),
+      resetToApplicationRequester_(controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs,
+                                   RESET_EXCHANGE.resendTimeoutMs) {}
 
 HcuBootloaderFilePutter::~HcuBootloaderFilePutter() { stop(); }
 
@@ -79,8 +81,8 @@ void HcuBootloaderFilePutter::start(std::shared_ptr<IComponentRelocator>&& reloc
     }
     productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, Step::LOG_IN_FOUND_IN_BOOTLOADER,
                                                       applicationProductType_, Step::LOG_IN_FOUND_IN_APPLICATION,
-                                                      Step::FINISH_WITH_FAILURE),
-                             steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                                                      Step::FAIL),
+                             steps_.pushLater(Step::FAIL));
     steps_.startTicks();
 }
 
@@ -113,18 +115,17 @@ void HcuBootloaderFilePutter::runStep(Step step) {
     case Step::RESET_TO_APPLICATION:
         resetToApplication();
         break;
-    case Step::FINISH_WITH_FAILURE:
+    case Step::FAIL:
         finish(false);
         break;
-    case Step::FINISH_WITH_SUCCESS:
+    case Step::SUCCEED:
         finish(true);
         break;
     }
 }
 
 void HcuBootloaderFilePutter::logIn(vesk::zephon::ProductTypeId productType, Step next) {
-    steps_.setPhase(StepPhase::RUNNING);
-    loginAgent_.start(productType, steps_.pushLater(next), steps_.pushLater(Step::FINISH_WITH_FAILURE));
+    loginAgent_.start(productType, steps_.pushLater(next), steps_.pushLater(Step::FAIL));
 }
 
 void HcuBootloaderFilePutter::logInAfterRelocation() {
@@ -140,20 +141,18 @@ void HcuBootloaderFilePutter::checkNextOffset() {
         steps_.push(Step::PUT_NEXT_FILE);
         return;
     }
-    steps_.setPhase(StepPhase::RUNNING);
     const vesk::quorvel::FileId fileId = pendingOffsetChecks_.front();
     pendingOffsetChecks_.pop_front();
     offsetGetter_.start(steps_.forThisRun([this](const unsigned int& offset) {
                             // a file begun before needs the pod reset so that it starts afresh
                             steps_.push(offset == 0 ? Step::CHECK_NEXT_OFFSET : Step::RESET_TO_BOOTLOADER);
                         }),
-                        steps_.pushLater(Step::FINISH_WITH_FAILURE), fileId);
+                        steps_.pushLater(Step::FAIL), fileId);
 }
 
 void HcuBootloaderFilePutter::resetToBootloader() {
-    steps_.setPhase(StepPhase::RUNNING);
     resetToBootloaderRequester_.start(steps_.pushLater(Step::RELOCATE_IN_BOOTLOADER),
-                                      steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                                      steps_.pushLater(Step::FAIL));
 }
 
 void HcuBootloaderFilePutter::relocateInBootloader() {
@@ -164,13 +163,13 @@ void HcuBootloaderFilePutter::relocateInBootloader() {
             // takes neither the bootloader's login nor the image.
             if (static_cast<std::uint16_t>(productType) != bootloaderProductType_) {
                 logInvalidProductType(productType);
-                steps_.push(Step::FINISH_WITH_FAILURE);
+                steps_.push(Step::FAIL);
                 return;
             }
             location_ = location;
             steps_.push(Step::LOG_IN_AFTER_RELOCATION);
         },
-        Step::FINISH_WITH_FAILURE);
+        Step::FAIL);
 }
 
 void HcuBootloaderFilePutter::relocateInApplication() {
@@ -179,26 +178,25 @@ void HcuBootloaderFilePutter::relocateInApplication() {
         [this](vesk::zephon::ProductTypeId productType, const QString& location) {
             const auto type = static_cast<std::uint16_t>(productType);
             if (type == bootloaderProductType_) {
-                steps_.push(Step::FINISH_WITH_FAILURE);
+                steps_.push(Step::FAIL);
                 return;
             }
             if (type != applicationProductType_) {
                 logInvalidProductType(productType);
-                steps_.push(Step::FINISH_WITH_FAILURE);
+                steps_.push(Step::FAIL);
                 return;
             }
             location_ = location;
-            steps_.push(Step::FINISH_WITH_SUCCESS);
+            steps_.push(Step::SUCCEED);
         },
-        Step::FINISH_WITH_FAILURE);
+        Step::FAIL);
 }
 
 void HcuBootloaderFilePutter::putNextFile() {
     if (files_.empty()) {
-        steps_.push(request_.resetToApplication ? Step::RESET_TO_APPLICATION : Step::FINISH_WITH_SUCCESS);
+        steps_.push(request_.resetToApplication ? Step::RESET_TO_APPLICATION : Step::SUCCEED);
         return;
     }
-    steps_.setPhase(StepPhase::RUNNING);
     const auto [fileId, path] = files_.front();
     files_.pop_front();
     filePutter_.start(steps_.forThisRun([this, path = path] {
@@ -206,13 +204,12 @@ void HcuBootloaderFilePutter::putNextFile() {
                           steps_.push(Step::PUT_NEXT_FILE);
                       }),
                       steps_.forThisRun([this, path = path](Percent percent) { reportProgress(percent, path); }),
-                      steps_.pushLater(Step::FINISH_WITH_FAILURE), path, fileId);
+                      steps_.pushLater(Step::FAIL), path, fileId);
 }
 
 void HcuBootloaderFilePutter::resetToApplication() {
-    steps_.setPhase(StepPhase::RUNNING);
     resetToApplicationRequester_.start(steps_.pushAfterResetWait(Step::RELOCATE_IN_APPLICATION),
-                                       steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                                       steps_.pushLater(Step::FAIL));
 }
 
 void HcuBootloaderFilePutter::reportProgress(Percent filePercent, const QString& path) {

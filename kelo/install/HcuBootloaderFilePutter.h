@@ -82,8 +82,8 @@ private:
         LOG_IN_AFTER_RELOCATION,
         PUT_NEXT_FILE,
         RESET_TO_APPLICATION,
-        FINISH_WITH_FAILURE,
-        FINISH_WITH_SUCCESS,
+        FAIL,
+        SUCCEED,
     };
     // What start was given, kept until the put reports.
     struct Request {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kelo/catalogue/TalvikComponentUpdate.h"
+#include "kelo/install/ExchangeTimings.h"
 #include "kelo/install/TalvikFilePutter.h"
 #include "kelo/install/UpdatePlan.h"
 #include "kelo/services/FirmwareUpgradeIndicator.h"
@@ -25,14 +26,6 @@ namespace {
 constexpr int VERSION_ATTEMPTS = 10;
 constexpr std::int64_t VERSION_FIRST_TIMEOUT_MS = 1000;
 constexpr std::int64_t VERSION_RESEND_TIMEOUT_MS = 1000;
-constexpr int VALIDITY_ATTEMPTS = 10;
-constexpr std::int64_t VALIDITY_FIRST_TIMEOUT_MS = 1000;
-constexpr std::int64_t VALIDITY_RESEND_TIMEOUT_MS = 1000;
-constexpr std::uint32_t VALIDITY_POLLS = 45;
-constexpr std::int64_t VALIDITY_POLL_INTERVAL_MS = 1000;
-constexpr int INDICATOR_ATTEMPTS = 5;
-constexpr std::int64_t INDICATOR_FIRST_TIMEOUT_MS = 3000;
-constexpr std::int64_t INDICATOR_RESEND_TIMEOUT_MS = 1000;
 
 // A missing file counts as empty.
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
@@ -52,11 +45,12 @@ TalvikComponentUpdater::TalvikComponentUpdater(vesk::zephon::ProductTypeId produ
       versionGetter_(std::make_unique<SoftwareVersionGetter>(controlCentre_, VERSION_ATTEMPTS,
                                                              VERSION_FIRST_TIMEOUT_MS, VERSION_RESEND_TIMEOUT_MS)),
       validityGetter_(std::make_unique<UpgradeableComponentValidityGetter>(
-          controlCentre_, VALIDITY_ATTEMPTS, VALIDITY_FIRST_TIMEOUT_MS, VALIDITY_RESEND_TIMEOUT_MS, VALIDITY_POLLS,
-          VALIDITY_POLL_INTERVAL_MS)),
+          controlCentre_, VALIDITY_EXCHANGE.attempts, VALIDITY_EXCHANGE.firstTimeoutMs,
+          VALIDITY_EXCHANGE.resendTimeoutMs, VALIDITY_POLLS, VALIDITY_POLL_INTERVAL_MS)),
       filePutter_(std::make_unique<TalvikFilePutter>(productType, subType)),
       upgradeIndicator_(std::make_unique<FirmwareUpgradeIndicator>(
-          controlCentre_, INDICATOR_ATTEMPTS, INDICATOR_FIRST_TIMEOUT_MS, INDICATOR_RESEND_TIMEOUT_MS)),
+          controlCentre_, UPGRADE_INDICATOR_EXCHANGE.attempts, UPGRADE_INDICATOR_EXCHANGE.firstTimeoutMs,
+          UPGRADE_INDICATOR_EXCHANGE.resendTimeoutMs)),
       steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::SILENT) {}
 
 TalvikComponentUpdater::TalvikComponentUpdater(vesk::zephon::ProductTypeId productType, std::uint8_t subType)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "kelo/install/ExchangeTimings.h"
 #include "kelo/install/FilePutter.h"
 #include "kelo/services/OperatorUserLoginAgent.h"
 #include "kelo/services/SoftwareResetToApplicationRequester.h"
@@ -17,10 +18,6 @@ constexpr std::uint16_t CHUNK_SIZE = 1024;
 constexpr int FILE_PUT_ATTEMPTS = 3;
 constexpr std::int64_t FILE_PUT_FIRST_TIMEOUT_MS = 1000;
 constexpr std::int64_t FILE_PUT_RESEND_TIMEOUT_MS = 1000;
-// The module restarts as soon as it takes the request, often before it
-// answers, so the request is sent once; a time-out counts as done.
-constexpr int RESET_ATTEMPTS = 1;
-constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
 
 constexpr int RESET_RAMP_FIRST = 0;
 constexpr int RESET_RAMP_LAST = 90;
@@ -36,8 +33,10 @@ TalvikFilePutter::TalvikFilePutter(vesk::zephon::ProductTypeId productType, std:
       loginAgent_(std::make_unique<OperatorUserLoginAgent>(*controlCentre_)),
       filePutter_(std::make_unique<FilePutter>(controlCentre_, CHUNK_SIZE, FILE_PUT_ATTEMPTS,
                                                FILE_PUT_FIRST_TIMEOUT_MS, FILE_PUT_RESEND_TIMEOUT_MS)),
-      resetRequester_(std::make_unique<SoftwareResetToApplicationRequester>(controlCentre_, RESET_ATTEMPTS,
-                                                                             RESET_TIMEOUT_MS, RESET_TIMEOUT_MS)),
+      // the module restarts as soon as it takes the request, often before
+      // it answers, so a time-out of the one send counts as done
+      resetRequester_(std::make_unique<SoftwareResetToApplicationRequester>(
+          controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs, RESET_EXCHANGE.resendTimeoutMs)),
       steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::QUOTED) {}
 
 // The step queue goes first and cancels a relocation under way: the
@@ -94,15 +93,14 @@ void TalvikFilePutter::runStep(Step step) {
     case Step::FAIL:
         fail();
         break;
-    case Step::FINISH:
-        finish();
+    case Step::SUCCEED:
+        succeed();
         break;
     }
 }
 
 void TalvikFilePutter::putImage(const QString& path, vesk::quorvel::FileId fileId, const ProgressHandler& progress,
                                 Step next) {
-    steps_.setPhase(StepPhase::RUNNING);
     // an empty path skips the image, and its progress; the next step runs
     // in the same tick
     if (path.isEmpty()) {
@@ -114,7 +112,6 @@ void TalvikFilePutter::putImage(const QString& path, vesk::quorvel::FileId fileI
 }
 
 void TalvikFilePutter::resetToApplication() {
-    steps_.setPhase(StepPhase::RUNNING);
     resetRequester_->start(steps_.pushLater(Step::RAMP_WHILE_RESTARTING), steps_.pushLater(Step::FAIL));
 }
 
@@ -135,7 +132,7 @@ void TalvikFilePutter::relocate() {
 }
 
 void TalvikFilePutter::rampAfterRelocation() {
-    if (ramp(RELOCATION_RAMP_FIRST, RELOCATION_RAMP_LAST, RELOCATION_RAMP_STEP_MS)) steps_.push(Step::FINISH);
+    if (ramp(RELOCATION_RAMP_FIRST, RELOCATION_RAMP_LAST, RELOCATION_RAMP_STEP_MS)) steps_.push(Step::SUCCEED);
 }
 
 bool TalvikFilePutter::ramp(int first, int last, int pauseMs) {
@@ -154,7 +151,7 @@ void TalvikFilePutter::fail() {
     onFailure();
 }
 
-void TalvikFilePutter::finish() {
+void TalvikFilePutter::succeed() {
     const std::function<void(const QString&)> onDone = std::move(request_.onDone);
     request_ = Request{};
     const QString location = location_;

@@ -73,7 +73,7 @@ private:
         RELOCATE,
         RAMP_AFTER_RELOCATION,
         FAIL,
-        FINISH,
+        SUCCEED,
     };
     // What start was given, kept until the run reports.
     struct Request {
@@ -97,7 +97,7 @@ private:
     void rampWhileRestarting();
     void rampAfterRelocation();
     void fail();
-    void finish();
+    void succeed();
 
     vesk::zephon::ProductTypeId productType_;
     std::uint8_t subType_;

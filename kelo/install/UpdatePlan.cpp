@@ -69,8 +69,4 @@ bool talvikValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint3
     return complete && validMask != 0 && (validFlags & validMask) == validMask;
 }
 
-bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to) {
-    return settingsRecordLevel(table, to) < settingsRecordLevel(table, from);
-}
-
 }  // namespace kelo

@@ -71,10 +71,4 @@ bool detectorValidityConfirmed(bool complete, std::uint32_t validFlags, std::uin
 // names is valid, whatever flags it reports beyond the mask.
 bool talvikValidityConfirmed(bool complete, std::uint32_t validFlags, std::uint32_t validMask);
 
-// Whether a control-pod change from one version to the other lowers the
-// level of the user-settings record, so that the pod must store its record
-// for the target version before it is changed, or the user's settings are
-// lost.
-bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to);
-
 }  // namespace kelo

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "kelo/install/ExchangeTimings.h"
 
 namespace kelo {
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int STORE_ATTEMPTS = 10;
 constexpr std::int64_t STORE_TIMEOUT_MS = 1000;
-constexpr std::int64_t RESET_TIMEOUT_MS = 1000;
 
 }  // namespace
 
@@ -20,11 +20,12 @@ UserSettingsRecordStorer::UserSettingsRecordStorer(std::uint16_t bootloaderProdu
     : bootloaderProductType_(bootloaderProductType),
       applicationProductType_(applicationProductType),
       controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      steps_(controlCentre_, [this](Step step) { runStep(step); }),
+      steps_(controlCentre_, [this](Step step) { runStep(step); }, AttachedConnection::FailureLog::PLAIN),
       loginAgent_(*controlCentre_),
       settingsCoordinator_(controlCentre_, STORE_ATTEMPTS, STORE_TIMEOUT_MS, STORE_TIMEOUT_MS),
       productTypeGetter_(controlCentre_),
-      resetToApplicationRequester_(controlCentre_, 1, RESET_TIMEOUT_MS, RESET_TIMEOUT_MS) {}
+      resetToApplicationRequester_(controlCentre_, RESET_EXCHANGE.attempts, RESET_EXCHANGE.firstTimeoutMs,
+                                   RESET_EXCHANGE.resendTimeoutMs) {}
 
 UserSettingsRecordStorer::~UserSettingsRecordStorer() { stop(); }
 
@@ -36,7 +37,7 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
     if (!onDone || !onFailure) throw std::invalid_argument("Handler functor can not be null");
     // Only a change to a lower record level needs the record stored in the
     // older layout; this answer does not depend on a run under way.
-    if (settingsRecordLevel(table, to) >= settingsRecordLevel(table, from)) {
+    if (!settingsStoreNeeded(table, from, to)) {
         qDebug().noquote() << "No need to store settings going from " << toString(from) << "to" << toString(to);
         onDone(false);
         return;
@@ -53,8 +54,8 @@ void UserSettingsRecordStorer::start(const UserSettingsRecordVersionTable& table
         return;
     }
     productTypeGetter_.start(steps_.pushByProductType(bootloaderProductType_, Step::RESET_TO_APPLICATION,
-                                                      applicationProductType_, Step::LOG_IN, Step::FINISH_WITH_FAILURE),
-                             steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                                                      applicationProductType_, Step::LOG_IN, Step::FAIL),
+                             steps_.pushLater(Step::FAIL));
     steps_.startTicks();
 }
 
@@ -75,14 +76,14 @@ void UserSettingsRecordStorer::runStep(Step step) {
     case Step::LOG_IN_AFTER_RELOCATION:
         logInAfterRelocation();
         break;
-    case Step::FINISH_NOT_STORED:
-        finish(Outcome::NOT_STORED);
+    case Step::FAIL:
+        finish(Outcome::FAILED);
         break;
-    case Step::FINISH_STORED:
+    case Step::SUCCEED_STORED:
         finish(Outcome::STORED);
         break;
-    case Step::FINISH_WITH_FAILURE:
-        finish(Outcome::FAILED);
+    case Step::SUCCEED_NOT_STORED:
+        finish(Outcome::NOT_STORED);
         break;
     }
 }
@@ -93,27 +94,25 @@ void UserSettingsRecordStorer::relocate() {
         [this](vesk::zephon::ProductTypeId productType, const QString& location) {
             // still in its bootloader: there is no application to keep settings
             if (static_cast<std::uint16_t>(productType) == bootloaderProductType_) {
-                steps_.push(Step::FINISH_NOT_STORED);
+                steps_.push(Step::SUCCEED_NOT_STORED);
                 return;
             }
             foundLocation_ = location;
             steps_.push(Step::LOG_IN_AFTER_RELOCATION);
         },
-        Step::FINISH_WITH_FAILURE);
+        Step::FAIL);
 }
 
 void UserSettingsRecordStorer::storeSettings() {
-    steps_.setPhase(StepPhase::RUNNING);
     settingsCoordinator_.start(steps_.forThisRun([this](const bool& stored) {
-                                   steps_.push(stored ? Step::FINISH_STORED : Step::FINISH_NOT_STORED);
+                                   steps_.push(stored ? Step::SUCCEED_STORED : Step::SUCCEED_NOT_STORED);
                                }),
-                               steps_.pushLater(Step::FINISH_WITH_FAILURE), request_.to);
+                               steps_.pushLater(Step::FAIL), request_.to);
 }
 
 void UserSettingsRecordStorer::logIn() {
-    steps_.setPhase(StepPhase::RUNNING);
     loginAgent_.start(vesk::zephon::ProductTypeId{applicationProductType_}, steps_.pushLater(Step::STORE_SETTINGS),
-                      steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                      steps_.pushLater(Step::FAIL));
 }
 
 void UserSettingsRecordStorer::logInAfterRelocation() {
@@ -125,12 +124,11 @@ void UserSettingsRecordStorer::logInAfterRelocation() {
 }
 
 void UserSettingsRecordStorer::resetToApplication() {
-    steps_.setPhase(StepPhase::RUNNING);
     // The same pause as after the bootloader putter's reset: a pod still on
     // the bus would be found in its bootloader and taken for one that stayed
     // there, and a needed store skipped.
     resetToApplicationRequester_.start(steps_.pushAfterResetWait(Step::RELOCATE_IN_APPLICATION),
-                                       steps_.pushLater(Step::FINISH_WITH_FAILURE));
+                                       steps_.pushLater(Step::FAIL));
 }
 
 void UserSettingsRecordStorer::stop() { steps_.end(); }

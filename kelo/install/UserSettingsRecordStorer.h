@@ -62,9 +62,9 @@ private:
         LOG_IN,
         RESET_TO_APPLICATION,
         LOG_IN_AFTER_RELOCATION,
-        FINISH_NOT_STORED,
-        FINISH_STORED,
-        FINISH_WITH_FAILURE,
+        FAIL,
+        SUCCEED_STORED,
+        SUCCEED_NOT_STORED,
     };
     // What start was given, kept until the store reports.
     struct Request {

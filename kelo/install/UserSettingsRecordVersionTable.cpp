@@ -9,4 +9,8 @@ int settingsRecordLevel(const UserSettingsRecordVersionTable& table, const Versi
     return 0;
 }
 
+bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to) {
+    return settingsRecordLevel(table, to) < settingsRecordLevel(table, from);
+}
+
 }  // namespace kelo

@@ -16,4 +16,10 @@ using UserSettingsRecordVersionTable = QList<QPair<VersionRange, int>>;
 // The level of a version in the table: the first row that holds it, else 0.
 int settingsRecordLevel(const UserSettingsRecordVersionTable& table, const Version& version);
 
+// Whether a control-pod change from one version to the other lowers the
+// level of the user-settings record, so that the pod must store its record
+// for the target version before it is changed, or the user's settings are
+// lost.
+bool settingsStoreNeeded(const UserSettingsRecordVersionTable& table, const Version& from, const Version& to);
+
 }  // namespace kelo

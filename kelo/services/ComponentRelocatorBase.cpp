@@ -8,7 +8,7 @@ namespace kelo {
 
 ComponentRelocatorBase::ComponentRelocatorBase(int queryAttempts, std::int64_t queryFirstTimeoutMs,
                                                std::int64_t queryResendTimeoutMs)
-    : connection_(std::make_shared<vesk::zephon::ControlCentre>()),
+    : connection_(std::make_shared<vesk::zephon::ControlCentre>(), AttachedConnection::FailureLog::SILENT),
       productTypeGetter_(connection_.controlCentre(), queryAttempts, queryFirstTimeoutMs, queryResendTimeoutMs) {}
 
 ComponentRelocatorBase::~ComponentRelocatorBase() = default;

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(AttachedConnectionTest, HoldsOneConnectionWithTheControlCentreAttached) {
     {
-        AttachedConnection connection(std::make_shared<ControlCentre>());
+        AttachedConnection connection(std::make_shared<ControlCentre>(), AttachedConnection::FailureLog::SILENT);
         EXPECT_FALSE(connection.isOpen());
         connection.process();  // nothing held: nothing to pump
 

@@ -36,7 +36,7 @@ TEST(EventLoopWaitTest, NoWaitProcessesNothing) {
 }
 
 // A wait may start from an event handled during another wait; both end.
-TEST(EventLoopWaitTest, WaitsNest) {
+TEST(EventLoopWaitTest, AWaitStartedDuringAnotherWaitEndsToo) {
     test::ScopedTimeBase scale(100);
     int innerWaits = 0;
     QTimer::singleShot(0, [&] {

@@ -178,7 +178,7 @@ TEST_F(FilePutterTest, FileLeavesInChunksThenOneEmptyPacketWithTheWireBytes) {
     EXPECT_EQ(progress_, (std::vector<int>{40, 81, 100, 100}));
 }
 
-TEST_F(FilePutterTest, EndOfFileAnswers) {
+TEST_F(FilePutterTest, TheAnswerToTheEndOfFileDecidesWhetherThePutCompletes) {
     struct Case {
         const char* name;
         std::size_t size;

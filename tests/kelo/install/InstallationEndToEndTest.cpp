@@ -66,7 +66,7 @@ const Words FROM_THE_BOOTLOADER = {
     "pod 5", "pod 114 SET(1)", "pod 114 SET(0)", "pod 83",
 };
 
-TEST_F(InstallationEndToEndTest, FromTheApplication) {
+TEST_F(InstallationEndToEndTest, FromTheApplicationUpdatesBothPartsInOrderAndLeavesThePodInItsApplicationLoggedOut) {
     const ImageSet images = quarterTalvikImages();
 
     EXPECT_EQ(install(images), std::vector<UpdaterStatus>{UpdaterStatus::SUCCESS});

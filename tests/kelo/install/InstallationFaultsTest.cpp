@@ -124,10 +124,13 @@ TEST_F(InstallationFaultsTest, ATalvikSubSystemOnAnotherVersionFailsTheInstallat
     expectReceived(images_);
 }
 
+// Whether the pod's check of its components has completed.
+enum class Check : std::uint8_t { COMPLETE, NEVER_COMPLETES };
+
 // What the pod reports about its components after the update.
 struct Validity {
     const char* name;
-    bool complete;
+    Check check;
     std::uint32_t flags;
     std::uint32_t mask;
 };
@@ -137,7 +140,7 @@ class UnconfirmedValidityTest : public InstallationFaultsTest, public ::testing:
 TEST_P(UnconfirmedValidityTest, SendsThePodToItsBootloaderWhereTheNextInstallationTakesItUp) {
     const Validity validity = GetParam();
     afterThePodImage([validity](test::SimIdentity& pod) {
-        pod.validityComplete = validity.complete;
+        pod.validityComplete = validity.check == Check::COMPLETE;
         pod.validFlags = validity.flags;
         pod.validMask = validity.mask;
     });
@@ -159,9 +162,9 @@ TEST_P(UnconfirmedValidityTest, SendsThePodToItsBootloaderWhereTheNextInstallati
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterTheUpdate, UnconfirmedValidityTest,
-                         ::testing::Values(Validity{"AComponentInvalid", true, 0x1, 0x3},
-                                           Validity{"AMaskThatNamesNothing", true, 0x0, 0x0},
-                                           Validity{"ACheckThatNeverCompletes", false, 0x3, 0x3}),
+                         ::testing::Values(Validity{"AComponentInvalid", Check::COMPLETE, 0x1, 0x3},
+                                           Validity{"AMaskThatNamesNothing", Check::COMPLETE, 0x0, 0x0},
+                                           Validity{"ACheckThatNeverCompletes", Check::NEVER_COMPLETES, 0x3, 0x3}),
                          [](const ::testing::TestParamInfo<Validity>& info) { return info.param.name; });
 
 // Whether the pod was left with its upgrade indication cleared and the
@@ -273,17 +276,27 @@ TEST_F(InstallationFaultsTest, AClearingAfterAFailureThatGoesWrongIsAWarningOnly
     expectReceived(images_);
 }
 
+// Whether the validity read confirms the update.
+enum class Answer : std::uint8_t { CONFIRMS, FINDS_A_COMPONENT_INVALID };
+// How the pod takes the reset into its bootloader after an unconfirmed read.
+enum class Reset : std::uint8_t { TAKEN, REFUSED };
+// Where the ending leaves the pod's upgrade indication and its operator.
+enum class Clearing : std::uint8_t { CLEARED_AND_LOGGED_OUT, NOT_DONE };
+
+// Connections to the pod after the validity read: as many as it takes.
+constexpr int EVERY_CONNECTION = -1;
+
 // How an installation ends once the pod has answered the validity read:
 // whether its connections can still be opened, and whether it confirms.
 struct ValidityEnding {
     const char* name;
     PodMode mode;
-    int connectionsAfterTheRead;  // connections to the pod that can still be made; -1 every one
-    bool confirmed;
-    bool resetRefused;
+    int connectionsAfterTheRead;  // connections to the pod that can still be made, or EVERY_CONNECTION
+    Answer answer;
+    Reset reset;
     UpdaterStatus status;
     const char* warning;  // the one warning of the ending, or null for none
-    bool cleared;         // indication cleared and operator logged out
+    Clearing clearing;
 };
 
 const char* const NO_CLEARING_CONNECTION = "could not establish connection to remove indicate upgrade screen";
@@ -317,15 +330,19 @@ protected:
     const test::ScopedRegistry<ConnectionMechanismFactory> factories_{{connections_}};
 };
 
-TEST_P(ValidityEndingTest, EndsAsItShould) {
+TEST_P(ValidityEndingTest, ReportsItsStatusWithItsOneWarningAndClearsWhereAConnectionIsLeft) {
     const ValidityEnding ending = GetParam();
     test::SimPersona& pod = detector_->podApplication();
     CountedConnections& connections = *connections_;
     // the validity read that follows makes one connection
     atTheSecondIndication(*detector_, [&connections, &pod, ending] {
-        if (!ending.confirmed) pod.identity.validFlags = pod.identity.validMask & ~1u;
-        if (ending.connectionsAfterTheRead >= 0) connections.allow(1 + ending.connectionsAfterTheRead);
-        if (ending.resetRefused) pod.setHandler(simcommand::SOFTWARE_RESET_TO_BOOTLOADER, refused());
+        if (ending.answer == Answer::FINDS_A_COMPONENT_INVALID) {
+            pod.identity.validFlags = pod.identity.validMask & ~1u;
+        }
+        if (ending.connectionsAfterTheRead != EVERY_CONNECTION) {
+            connections.allow(1 + ending.connectionsAfterTheRead);
+        }
+        if (ending.reset == Reset::REFUSED) pod.setHandler(simcommand::SOFTWARE_RESET_TO_BOOTLOADER, refused());
     });
 
     EXPECT_EQ(install(images_), Statuses{ending.status});
@@ -338,7 +355,7 @@ TEST_P(ValidityEndingTest, EndsAsItShould) {
         EXPECT_EQ(log_.texts(QtWarningMsg).count(QString::fromLatin1(text)), expected ? 1 : 0) << text;
     }
     expectReceived(images_);
-    if (ending.cleared) {
+    if (ending.clearing == Clearing::CLEARED_AND_LOGGED_OUT) {
         expectIndicationClearedAndLoggedOut(operations(), pod);
     } else {
         EXPECT_FALSE(contains(operations(), "pod 114 SET(0)"));
@@ -348,21 +365,27 @@ TEST_P(ValidityEndingTest, EndsAsItShould) {
 INSTANTIATE_TEST_SUITE_P(
     AfterTheValidityRead, ValidityEndingTest,
     ::testing::Values(
-        ValidityEnding{"FromTheApplicationNoConnectionToClearTheIndication", PodMode::APPLICATION, 0, true, false,
-                       UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION, false},
-        ValidityEnding{"FromTheApplicationTheClearingTakesTheConnectionOfTheCheck", PodMode::APPLICATION, 1, true,
-                       false, UpdaterStatus::SUCCESS, nullptr, true},
-        ValidityEnding{"FromTheApplicationAResetToTheBootloaderThatIsRefused", PodMode::APPLICATION, -1, false,
-                       true, UpdaterStatus::FAILURE, RESET_REFUSED, true},
+        ValidityEnding{"FromTheApplicationNoConnectionToClearTheIndication", PodMode::APPLICATION, 0,
+                       Answer::CONFIRMS, Reset::TAKEN, UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION,
+                       Clearing::NOT_DONE},
+        ValidityEnding{"FromTheApplicationTheClearingTakesTheConnectionOfTheCheck", PodMode::APPLICATION, 1,
+                       Answer::CONFIRMS, Reset::TAKEN, UpdaterStatus::SUCCESS, nullptr,
+                       Clearing::CLEARED_AND_LOGGED_OUT},
+        ValidityEnding{"FromTheApplicationAResetToTheBootloaderThatIsRefused", PodMode::APPLICATION,
+                       EVERY_CONNECTION, Answer::FINDS_A_COMPONENT_INVALID, Reset::REFUSED, UpdaterStatus::FAILURE,
+                       RESET_REFUSED, Clearing::CLEARED_AND_LOGGED_OUT},
         // nor for the clearing after the failure
-        ValidityEnding{"FromTheBootloaderNoConnectionBeforeTheComparison", PodMode::BOOTLOADER, 0, true, false,
-                       UpdaterStatus::FAILURE, NO_CLEARING_CONNECTION, false},
-        ValidityEnding{"FromTheBootloaderNoSecondConnectionToClearTheIndication", PodMode::BOOTLOADER, 1, true,
-                       false, UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION, false},
-        ValidityEnding{"FromTheBootloaderTheClearingTakesTheSecondConnection", PodMode::BOOTLOADER, 2, true, false,
-                       UpdaterStatus::SUCCESS, nullptr, true},
-        ValidityEnding{"FromTheBootloaderAResetToTheBootloaderThatIsRefused", PodMode::BOOTLOADER, -1, false, true,
-                       UpdaterStatus::FAILURE, RESET_REFUSED, true}),
+        ValidityEnding{"FromTheBootloaderNoConnectionBeforeTheComparison", PodMode::BOOTLOADER, 0, Answer::CONFIRMS,
+                       Reset::TAKEN, UpdaterStatus::FAILURE, NO_CLEARING_CONNECTION, Clearing::NOT_DONE},
+        ValidityEnding{"FromTheBootloaderNoSecondConnectionToClearTheIndication", PodMode::BOOTLOADER, 1,
+                       Answer::CONFIRMS, Reset::TAKEN, UpdaterStatus::SUCCESS, NO_CLEARING_CONNECTION,
+                       Clearing::NOT_DONE},
+        ValidityEnding{"FromTheBootloaderTheClearingTakesTheSecondConnection", PodMode::BOOTLOADER, 2,
+                       Answer::CONFIRMS, Reset::TAKEN, UpdaterStatus::SUCCESS, nullptr,
+                       Clearing::CLEARED_AND_LOGGED_OUT},
+        ValidityEnding{"FromTheBootloaderAResetToTheBootloaderThatIsRefused", PodMode::BOOTLOADER, EVERY_CONNECTION,
+                       Answer::FINDS_A_COMPONENT_INVALID, Reset::REFUSED, UpdaterStatus::FAILURE, RESET_REFUSED,
+                       Clearing::CLEARED_AND_LOGGED_OUT}),
     [](const ::testing::TestParamInfo<ValidityEnding>& info) { return info.param.name; });
 
 TEST_F(InstallationFaultsTest, PowerLossDuringThePodTransferIsMendedByTheNextInstallation) {

@@ -123,7 +123,7 @@ TEST_F(UserSettingsRecordStorerTest, PodThatDeclinesTheVersionIsDoneWithoutAStor
     EXPECT_EQ(log_.count("Device does not support downgrading to \"1.76.9\""), 1);
 }
 
-TEST_F(UserSettingsRecordStorerTest, FailedStoreFails) {
+TEST_F(UserSettingsRecordStorerTest, AStoreThePodReportsFailedEndsInOneFailure) {
     plugInPod(PodMode::APPLICATION);
     detector_->podApplication().identity.settingsStoreByVersion[{1, 76, 9}].statuses = {1, 1, 4};
     const Outcome outcome = store(version(1, 77, 3), version(1, 76, 9));
