@@ -91,6 +91,14 @@ bool isCordelDetector(int type) {
     return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
 }
 
+// The versions as a sentence shows them: isolated left to right, so that
+// they read as written in every language. After Arabic letters the
+// bidirectional algorithm takes their digits for Arabic numbers and lays
+// the versions out right to left ("2.0.4-1.76.9" for 1.76.9-2.0.4).
+QString versionsInSentence(const ComponentVersionMap& versions) {
+    return QChar(0x2066) + versionMapText(versions) + QChar(0x2069);  // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+}
+
 }  // namespace
 
 QString identifiedText(const QString& name) {
@@ -302,8 +310,12 @@ void MainWindow::showCurrentVersion(QLabel* label, const ComponentVersionMap& cu
         label->hide();
         return;
     }
-    label->setText(tr("Current software version: %1").arg(versionMapText(current)));
+    label->setText(tr("Current software version: %1").arg(versionsInSentence(current)));
     label->show();
+}
+
+void MainWindow::showNewVersion(QLabel* label, const ComponentVersionMap& latest) {
+    label->setText(tr("New software version: %1").arg(versionsInSentence(latest)));
 }
 
 // Shows the message of a readiness answer that blocks installing in label;
@@ -387,7 +399,7 @@ void MainWindow::showInstallPage(const ComponentVersionMap& current, const Compo
     showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
     ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && cordelDetector);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
-    ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
+    showNewVersion(ui->updatesAvailPageNewVersionLabel, latest);
 
     const bool blocked = showReadiness(ui->upgradeAvailablePageReadinessStatusLabel, readinessStatus);
     ui->updatesAvailPageInstallButton->setVisible(!blocked);
@@ -398,7 +410,7 @@ void MainWindow::showInstallPage(const ComponentVersionMap& current, const Compo
 void MainWindow::showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
                                   int downloadSize) {
     showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, current, hasSetVersion(current, ComponentKey::ControlPod));
-    ui->dlAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
+    showNewVersion(ui->dlAvailPageNewVersionLabel, latest);
     ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
     showPage(ui->pageDownloadUpdateAvailable, true);
 }
@@ -580,9 +592,8 @@ void MainWindow::showDemonstrationDetector() {
     }
     // up to date: the detector already runs the latest
     showCurrentVersion(ui->upToDatePageCurrentVersionLabel, latest, true);
-    const QString newVersion = tr("New software version: %1").arg(versionMapText(latest));
-    ui->updatesAvailPageNewVersionLabel->setText(newVersion);
-    ui->dlAvailPageNewVersionLabel->setText(newVersion);
+    showNewVersion(ui->updatesAvailPageNewVersionLabel, latest);
+    showNewVersion(ui->dlAvailPageNewVersionLabel, latest);
 }
 
 void MainWindow::showLanguageMenu() {

@@ -76,6 +76,8 @@ private:
     const ISystemIdentity* currentIdentity() const;
     void showDemonstrationDetector();
     void showCurrentVersion(QLabel* label, const ComponentVersionMap& current, bool visible);
+    // Fills label with "New software version: ...".
+    void showNewVersion(QLabel* label, const ComponentVersionMap& latest);
     bool showReadiness(QLabel* label, int readinessStatus);
     void showIdentifiedPage(const QString& detectorName);
     void showUpToDatePage(bool entering);
