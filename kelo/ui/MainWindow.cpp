@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "kelo/app/FirmwarePackageSources.h"
+#include "kelo/app/UpdatePageChoice.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/core/DetectorType.h"
 #include "kelo/core/TimeBase.h"
@@ -78,17 +79,6 @@ QString applicationStyleSheet() {
     const int end = bytes.indexOf('\0');
     if (end >= 0) bytes.truncate(end);
     return QString::fromUtf8(bytes).replace(QStringLiteral("${background-image}"), brandBackground);
-}
-
-// True when versions holds key with a version other than 0.0.0.
-bool hasSetVersion(const ComponentVersionMap& versions, int key) {
-    return versions.contains(key) && versions.value(key) != Version();
-}
-
-// The TELMAR detectors, the only ones whose page warns of an unreadable
-// installed version.
-bool isCordelDetector(int type) {
-    return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
 }
 
 // The versions as a sentence shows them: isolated left to right, so that
@@ -361,45 +351,43 @@ void MainWindow::showUpdatesAvailable(bool entering) {
         showRestorePage(*identity, entering);
         return;
     }
-    const AvailableFirmware latest = d->stateMachine.latestAvailableFirmware();
-    ComponentVersionMap current = identity->componentVersions();
-    const ComponentVersionMap latestVersions = latest.versions;
-
-    // Unknown or invalid components compare as no version at all, so such a
-    // detector is always offered the latest firmware.
-    const std::optional<bool> valid = identity->componentsValid();
-    if (!valid.has_value()) {
+    const UpdatePageChoice choice =
+        chooseUpdatePage(identity->componentVersions(), identity->componentsValid(), identity->detectorType(),
+                         d->stateMachine.latestAvailableFirmware());
+    switch (choice.installed) {
+    case InstalledVersions::UNAVAILABLE:
         qWarning() << "upgradeable component(s) are not available, clearing version to suggest upgrade";
-        current.clear();
-    } else if (!*valid) {
+        break;
+    case InstalledVersions::INVALID:
         qWarning() << "upgradeable component(s) are not valid, clearing version to suggest upgrade";
-        current.clear();
+        break;
+    case InstalledVersions::COMPARED:
+        break;
     }
 
     const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(*identity);
     if (!detectorSupported) qWarning() << "detector version not supported by QUU";
-    const bool firmwareSupported = d->stateMachine.isFirmwareVersionSupported(latest);
+    const bool firmwareSupported = d->stateMachine.isFirmwareVersionSupported(choice.latest);
     if (!firmwareSupported) qWarning() << "latest firmware version not supported by QUU";
 
-    if (compareComponentVersions(current, latestVersions) >= 0) {
+    switch (choice.page) {
+    case UpdatePage::UP_TO_DATE:
         showUpToDatePage(entering);
-        return;
+        break;
+    case UpdatePage::DOWNLOAD:
+        showDownloadPage(choice);
+        break;
+    case UpdatePage::INSTALL:
+        showInstallPage(choice, detectorSupported && firmwareSupported, d->stateMachine.readinessStatus());
+        break;
     }
-    if (latest.requiresDownload) {
-        showDownloadPage(current, latestVersions, latest.downloadSize);
-        return;
-    }
-    showInstallPage(current, latestVersions, detectorSupported && firmwareSupported,
-                    d->stateMachine.readinessStatus(), isCordelDetector(identity->detectorType()));
 }
 
-void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                 bool supported, const int& readinessStatus, bool cordelDetector) {
-    const bool known = hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik);
-    showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
-    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && cordelDetector);
+void MainWindow::showInstallPage(const UpdatePageChoice& choice, bool supported, int readinessStatus) {
+    showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, choice.current, choice.showsCurrentVersion);
+    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(choice.invalidVersionWarning);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
-    showNewVersion(ui->updatesAvailPageNewVersionLabel, latest);
+    showNewVersion(ui->updatesAvailPageNewVersionLabel, choice.latest.versions);
 
     const bool blocked = showReadiness(ui->upgradeAvailablePageReadinessStatusLabel, readinessStatus);
     ui->updatesAvailPageInstallButton->setVisible(!blocked);
@@ -407,11 +395,10 @@ void MainWindow::showInstallPage(const ComponentVersionMap& current, const Compo
     showPage(ui->pageUpdatesAvailable, readinessStatus != readinessBatteryLow);
 }
 
-void MainWindow::showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                  int downloadSize) {
-    showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, current, hasSetVersion(current, ComponentKey::ControlPod));
-    showNewVersion(ui->dlAvailPageNewVersionLabel, latest);
-    ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
+void MainWindow::showDownloadPage(const UpdatePageChoice& choice) {
+    showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, choice.current, choice.showsCurrentVersion);
+    showNewVersion(ui->dlAvailPageNewVersionLabel, choice.latest.versions);
+    ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(choice.latest.downloadSize));
     showPage(ui->pageDownloadUpdateAvailable, true);
 }
 
