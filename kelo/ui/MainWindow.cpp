@@ -86,7 +86,9 @@ QString applicationStyleSheet() {
 // bidirectional algorithm takes their digits for Arabic numbers and lays
 // the versions out right to left ("2.0.4-1.76.9" for 1.76.9-2.0.4).
 QString versionsInSentence(const ComponentVersionMap& versions) {
-    return QChar(0x2066) + versionMapText(versions) + QChar(0x2069);  // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+    constexpr QChar leftToRightIsolate(0x2066);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return leftToRightIsolate + versionMapText(versions) + popDirectionalIsolate;
 }
 
 }  // namespace
