@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "kelo/app/FirmwarePackageSources.h"
+#include "kelo/app/UpdatePageChoice.h"
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/core/DetectorType.h"
 #include "kelo/core/TimeBase.h"
@@ -80,15 +81,14 @@ QString applicationStyleSheet() {
     return QString::fromUtf8(bytes).replace(QStringLiteral("${background-image}"), brandBackground);
 }
 
-// True when versions holds key with a version other than 0.0.0.
-bool hasSetVersion(const ComponentVersionMap& versions, int key) {
-    return versions.contains(key) && versions.value(key) != Version();
-}
-
-// The TELMAR detectors, the only ones whose page warns of an unreadable
-// installed version.
-bool isCordelDetector(int type) {
-    return type == CORDEL_MODEL_1 || type == CORDEL_MODEL_2 || type == CORDEL_MODEL_3;
+// The versions as a sentence shows them: isolated left to right, so that
+// they read as written in every language. After Arabic letters the
+// bidirectional algorithm takes their digits for Arabic numbers and lays
+// the versions out right to left ("2.0.4-1.76.9" for 1.76.9-2.0.4).
+QString versionsInSentence(const ComponentVersionMap& versions) {
+    constexpr QChar leftToRightIsolate(0x2066);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return leftToRightIsolate + versionMapText(versions) + popDirectionalIsolate;
 }
 
 }  // namespace
@@ -302,8 +302,12 @@ void MainWindow::showCurrentVersion(QLabel* label, const ComponentVersionMap& cu
         label->hide();
         return;
     }
-    label->setText(tr("Current software version: %1").arg(versionMapText(current)));
+    label->setText(tr("Current software version: %1").arg(versionsInSentence(current)));
     label->show();
+}
+
+void MainWindow::showNewVersion(QLabel* label, const ComponentVersionMap& latest) {
+    label->setText(tr("New software version: %1").arg(versionsInSentence(latest)));
 }
 
 // Shows the message of a readiness answer that blocks installing in label;
@@ -349,45 +353,43 @@ void MainWindow::showUpdatesAvailable(bool entering) {
         showRestorePage(*identity, entering);
         return;
     }
-    const AvailableFirmware latest = d->stateMachine.latestAvailableFirmware();
-    ComponentVersionMap current = identity->componentVersions();
-    const ComponentVersionMap latestVersions = latest.versions;
-
-    // Unknown or invalid components compare as no version at all, so such a
-    // detector is always offered the latest firmware.
-    const std::optional<bool> valid = identity->componentsValid();
-    if (!valid.has_value()) {
+    const UpdatePageChoice choice =
+        chooseUpdatePage(identity->componentVersions(), identity->componentsValid(), identity->detectorType(),
+                         d->stateMachine.latestAvailableFirmware());
+    switch (choice.installed) {
+    case InstalledVersions::UNAVAILABLE:
         qWarning() << "upgradeable component(s) are not available, clearing version to suggest upgrade";
-        current.clear();
-    } else if (!*valid) {
+        break;
+    case InstalledVersions::INVALID:
         qWarning() << "upgradeable component(s) are not valid, clearing version to suggest upgrade";
-        current.clear();
+        break;
+    case InstalledVersions::COMPARED:
+        break;
     }
 
     const bool detectorSupported = d->stateMachine.isDetectorVersionSupported(*identity);
     if (!detectorSupported) qWarning() << "detector version not supported by QUU";
-    const bool firmwareSupported = d->stateMachine.isFirmwareVersionSupported(latest);
+    const bool firmwareSupported = d->stateMachine.isFirmwareVersionSupported(choice.latest);
     if (!firmwareSupported) qWarning() << "latest firmware version not supported by QUU";
 
-    if (compareComponentVersions(current, latestVersions) >= 0) {
+    switch (choice.page) {
+    case UpdatePage::UP_TO_DATE:
         showUpToDatePage(entering);
-        return;
+        break;
+    case UpdatePage::DOWNLOAD:
+        showDownloadPage(choice);
+        break;
+    case UpdatePage::INSTALL:
+        showInstallPage(choice, detectorSupported && firmwareSupported, d->stateMachine.readinessStatus());
+        break;
     }
-    if (latest.requiresDownload) {
-        showDownloadPage(current, latestVersions, latest.downloadSize);
-        return;
-    }
-    showInstallPage(current, latestVersions, detectorSupported && firmwareSupported,
-                    d->stateMachine.readinessStatus(), isCordelDetector(identity->detectorType()));
 }
 
-void MainWindow::showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                 bool supported, const int& readinessStatus, bool cordelDetector) {
-    const bool known = hasSetVersion(current, ComponentKey::ControlPod) || hasSetVersion(current, ComponentKey::Talvik);
-    showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, current, known);
-    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(!known && cordelDetector);
+void MainWindow::showInstallPage(const UpdatePageChoice& choice, bool supported, int readinessStatus) {
+    showCurrentVersion(ui->updatesAvailPageCurrentVersionLabel, choice.current, choice.showsCurrentVersion);
+    ui->updatesAvailPageInvalidVersionWarningLabel->setVisible(choice.invalidVersionWarning);
     ui->updatesAvailPageVersionWarningLabel->setVisible(!supported);
-    ui->updatesAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
+    showNewVersion(ui->updatesAvailPageNewVersionLabel, choice.latest.versions);
 
     const bool blocked = showReadiness(ui->upgradeAvailablePageReadinessStatusLabel, readinessStatus);
     ui->updatesAvailPageInstallButton->setVisible(!blocked);
@@ -395,11 +397,10 @@ void MainWindow::showInstallPage(const ComponentVersionMap& current, const Compo
     showPage(ui->pageUpdatesAvailable, readinessStatus != readinessBatteryLow);
 }
 
-void MainWindow::showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest,
-                                  int downloadSize) {
-    showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, current, hasSetVersion(current, ComponentKey::ControlPod));
-    ui->dlAvailPageNewVersionLabel->setText(tr("New software version: %1").arg(versionMapText(latest)));
-    ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(downloadSize));
+void MainWindow::showDownloadPage(const UpdatePageChoice& choice) {
+    showCurrentVersion(ui->dlAvailPageCurrentVersionLabel, choice.current, choice.showsCurrentVersion);
+    showNewVersion(ui->dlAvailPageNewVersionLabel, choice.latest.versions);
+    ui->dlAvailPageDlAndInstallButtonLabel->setText(downloadButtonText(choice.latest.downloadSize));
     showPage(ui->pageDownloadUpdateAvailable, true);
 }
 
@@ -580,9 +581,8 @@ void MainWindow::showDemonstrationDetector() {
     }
     // up to date: the detector already runs the latest
     showCurrentVersion(ui->upToDatePageCurrentVersionLabel, latest, true);
-    const QString newVersion = tr("New software version: %1").arg(versionMapText(latest));
-    ui->updatesAvailPageNewVersionLabel->setText(newVersion);
-    ui->dlAvailPageNewVersionLabel->setText(newVersion);
+    showNewVersion(ui->updatesAvailPageNewVersionLabel, latest);
+    showNewVersion(ui->dlAvailPageNewVersionLabel, latest);
 }
 
 void MainWindow::showLanguageMenu() {

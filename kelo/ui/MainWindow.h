@@ -19,6 +19,7 @@ class QLabel;
 namespace kelo {
 
 class FirmwareCatalog;
+struct UpdatePageChoice;
 
 // The utility's only window. It shows one page at a time, chosen by the state
 // the update state machine last entered, and hands the user's choices back to
@@ -76,13 +77,15 @@ private:
     const ISystemIdentity* currentIdentity() const;
     void showDemonstrationDetector();
     void showCurrentVersion(QLabel* label, const ComponentVersionMap& current, bool visible);
+    // Fills label with "New software version: ...".
+    void showNewVersion(QLabel* label, const ComponentVersionMap& latest);
     bool showReadiness(QLabel* label, int readinessStatus);
     void showIdentifiedPage(const QString& detectorName);
     void showUpToDatePage(bool entering);
     void showUpdatesAvailable(bool entering);
-    void showInstallPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, bool supported,
-                         const int& readinessStatus, bool cordelDetector);
-    void showDownloadPage(const ComponentVersionMap& current, const ComponentVersionMap& latest, int downloadSize);
+    // The page chooseUpdatePage picked for the current detector.
+    void showInstallPage(const UpdatePageChoice& choice, bool supported, int readinessStatus);
+    void showDownloadPage(const UpdatePageChoice& choice);
     void showRestorePage(const ISystemIdentity& identity, bool entering);
     // Lists every available firmware but the installed one, oldest first;
     // true when the firmware version checkers object to none of them.

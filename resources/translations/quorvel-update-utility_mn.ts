@@ -122,7 +122,7 @@ Try again, or contact a &lt;a href=&quot;%1&quot; style=&quot;color:#E1251B;&quo
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>ДАХИН ОРОЛДОХ</translation>
+        <translation>ДАХИН ЭХЛЭХ</translation>
     </message>
     <message>
         <source>%1 identified.

@@ -122,7 +122,7 @@ Tente novamente ou entre em contato com um &lt;a href=&quot;%1&quot; style=&quot
     </message>
     <message>
         <source>TRY AGAIN</source>
-        <translation>TENTAR DE NOVO</translation>
+        <translation>REPETIR</translation>
     </message>
     <message>
         <source>%1 identified.

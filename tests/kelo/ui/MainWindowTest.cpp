@@ -38,6 +38,9 @@ const ComponentVersionMap oldest = versionsOf(Version(1, 76, 4), Version(2, 1, 0
 const ComponentVersionMap middle = versionsOf(Version(1, 77, 2), Version(2, 2, 0));
 const ComponentVersionMap newest = versionsOf(Version(1, 78, 0), Version(2, 3, 1));
 
+// versions as the window's sentences hold them: isolated left to right
+QString isolated(const char* versions) { return QChar(0x2066) + QLatin1String(versions) + QChar(0x2069); }
+
 FakeIdentity detector(const ComponentVersionMap& versions, std::optional<bool> valid = true,
                       DetectorType type = OSTREL2_MODEL_1) {
     return FakeIdentity(QStringLiteral("SN-1"), type, versions, valid);
@@ -175,8 +178,8 @@ TEST_F(MainWindowTest, TheLocalRoadFromUpdatesThroughInstallationToCompletion) {
     connectDetector(detector(middle));
     EXPECT_EQ(page(), "pageUpdatesAvailable");
     EXPECT_TRUE(shown("moreOptionsButtonLabel"));
-    EXPECT_EQ(text("updatesAvailPageNewVersionLabel"), "New software version: 1.78.0-2.3.1");
-    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: 1.77.2-2.2.0");
+    EXPECT_EQ(text("updatesAvailPageNewVersionLabel"), "New software version: " + isolated("1.78.0-2.3.1"));
+    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: " + isolated("1.77.2-2.2.0"));
     EXPECT_TRUE(shown("updatesAvailPageCurrentVersionLabel"));
     EXPECT_FALSE(shown("updatesAvailPageInvalidVersionWarningLabel"));
     EXPECT_FALSE(shown("updatesAvailPageVersionWarningLabel"));
@@ -226,7 +229,7 @@ TEST_F(MainWindowTest, AFailedInstallationShowsTheFailurePageAndTryAgainSearches
 TEST_F(MainWindowTest, CurrentVersionsEqualToTheLatestShowTheUpToDatePage) {
     connectDetector(detector(newest));
     EXPECT_EQ(page(), "pageDetectorUpToDate");
-    EXPECT_EQ(text("upToDatePageCurrentVersionLabel"), "Current software version: 1.78.0-2.3.1");
+    EXPECT_EQ(text("upToDatePageCurrentVersionLabel"), "Current software version: " + isolated("1.78.0-2.3.1"));
     EXPECT_TRUE(shown("moreOptionsButtonLabel"));
 }
 
@@ -259,7 +262,7 @@ TEST_F(MainWindowTest, AControlPodWithoutVersionButATalvikVersionStillShowsTheCu
     connectDetector(detector(versionsOf(Version(0, 0, 0), Version(2, 2, 0))));
     EXPECT_EQ(page(), "pageUpdatesAvailable");
     EXPECT_TRUE(shown("updatesAvailPageCurrentVersionLabel"));
-    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: 0.0.0-2.2.0");
+    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: " + isolated("0.0.0-2.2.0"));
 }
 
 TEST_F(MainWindowTest, ADetectorVersionCheckerThatObjectsShowsTheVersionWarning) {
@@ -297,7 +300,7 @@ TEST_F(MainWindowTest, TheRestoreViewListsTheOtherVersionsOldestFirstWithTheNewe
     EXPECT_EQ(versions->currentData().value<FirmwareUpdateStateMachine::AvailableFirmware>().versions, newest);
     EXPECT_TRUE(shown("labelRestoreAPreviousUpdateVersion"));
     EXPECT_FALSE(shown("labelNoPreviousUpdateVersionsAvailable"));
-    EXPECT_EQ(text("restorePageCurrentVersionLabel"), "Current software version: 1.77.2-2.2.0");
+    EXPECT_EQ(text("restorePageCurrentVersionLabel"), "Current software version: " + isolated("1.77.2-2.2.0"));
     EXPECT_TRUE(shown("restorePageGoButtonLabel"));
     EXPECT_EQ(text("restorePageGoButtonLabel"), "<b>INSTALL</b>");
     EXPECT_TRUE(shown("restorePageCancelButton"));
@@ -374,9 +377,9 @@ TEST_F(MainWindowTest, ScreenshotModeShowsADetectorAndItsVersionsInsteadOfThePla
     window->setMarketingMode(true);
     changeLanguage();
     EXPECT_EQ(text("labelDetectorIdentifiedCheckingForUpdates"), "KORVEX 900 identified.\n\nChecking for updates...");
-    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: 1.76.9-2.0.4");
-    EXPECT_EQ(text("updatesAvailPageNewVersionLabel"), "New software version: 1.77.3-2.0.5");
-    EXPECT_EQ(text("upToDatePageCurrentVersionLabel"), "Current software version: 1.77.3-2.0.5");
+    EXPECT_EQ(text("updatesAvailPageCurrentVersionLabel"), "Current software version: " + isolated("1.76.9-2.0.4"));
+    EXPECT_EQ(text("updatesAvailPageNewVersionLabel"), "New software version: " + isolated("1.77.3-2.0.5"));
+    EXPECT_EQ(text("upToDatePageCurrentVersionLabel"), "Current software version: " + isolated("1.77.3-2.0.5"));
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         EXPECT_FALSE(label->text().contains(QStringLiteral("%1"))) << label->objectName().toStdString();
     }

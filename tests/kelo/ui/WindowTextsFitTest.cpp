@@ -39,10 +39,16 @@ int textWidth(const QString& text, const QFont& font, bool rich) {
     return widest;
 }
 
+// The room a button's text must leave to each edge of the button at the
+// window's size, so that no text runs up to the edge of its button.
+constexpr int buttonTextMargin = 12;
+
 // Every page in every language, with the demonstration values of screenshot
 // mode (the longest texts the window sets itself): a label that does not
 // wrap must fit the width of its page, or its ends are cut off; a button's
-// text must fit inside the button.
+// text must fit inside the button and leave room to its edges. The window
+// measures with the typefaces it registers from its resources (PT Sans for
+// the Latin and Cyrillic texts), not with those of the machine.
 class WindowTextsFitTest : public test::TranslatedWindowTest {
 protected:
     void SetUp() override {
@@ -78,13 +84,30 @@ protected:
             option.initFrom(button);
             option.text = button->text();
             const int inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-            EXPECT_LE(textWidth(button->text(), button->font(), false), std::min(inside, usable))
+            const int width = textWidth(button->text(), button->font(), false);
+            EXPECT_LE(width, std::min(inside, usable))
                 << where << button->objectName().toStdString() << ": " << button->text().toStdString();
+            checkRoom(where, *button, button->text(), width);
         }
+        // the labels that act as buttons on a page
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (!label->property("veskFakeButton").toBool() || label->isHidden() || label->text().isEmpty()) continue;
+            checkRoom(where, *label, label->text(), textWidth(label->text(), label->font(), true));
+        }
+    }
+
+    // the text, centred in the button, leaves the margin to both its edges
+    static void checkRoom(const std::string& where, const QWidget& button, const QString& text, int textWidth) {
+        const int free = button.width() - textWidth;
+        const int left = free / 2;
+        const int right = free - left;
+        EXPECT_GE(std::min(left, right), buttonTextMargin)
+            << where << button.objectName().toStdString() << ": " << text.toStdString() << " leaves " << left
+            << " and " << right << " px in " << button.width() << " px";
     }
 };
 
-TEST_F(WindowTextsFitTest, EveryTextWithoutWordWrapFitsItsPageInEveryLanguage) {
+TEST_F(WindowTextsFitTest, EveryTextWithoutWordWrapFitsItsPageAndEveryButtonLeavesRoomInEveryLanguage) {
     for (const Translation& row : languages()) {
         const QString code = QString::fromLatin1(row.code);
         loadTranslations(code, translator, *window);
