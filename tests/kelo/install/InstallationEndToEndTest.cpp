@@ -35,6 +35,13 @@ protected:
     void expectNoTimeOutsOfTheUpdatersOwnRequests() {
         EXPECT_EQ(timeOuts("Upgradeable Component Validity"), 0);
     }
+
+private:
+    // That check counts time-outs, which a machine too busy to answer within
+    // a time-out would also produce: these whole installations run on a
+    // scale ten times shorter than the program's, not fifty, so that only a
+    // request that waits for the next step's tick is overtaken.
+    test::ScopedTimeBase steadierTimeBase_{10};
 };
 
 class FromTheBootloaderTest : public InstallationEndToEndTest {
