@@ -105,10 +105,9 @@ TEST_F(TalvikFirmwareFileParserTest, DamagedBlockIsSkippedAndTheOthersStillPair)
     EXPECT_EQ(log.count(QStringLiteral("Failed to parse HCU metadata: Header checksum mis-matched.")), 1);
 }
 
-TEST_F(TalvikFirmwareFileParserTest, EachListingLoadsThePackageItself) {
+TEST_F(TalvikFirmwareFileParserTest, BothListingsShareOneLoadOfThePackage) {
     EXPECT_TRUE(parser.parse(missingPath()).empty());
-    EXPECT_EQ(log.texts(), QStringList({"Failed to load ZPK for parsing: File does not exist",
-                                        "Failed to load ZPK for parsing: File does not exist"}));
+    EXPECT_EQ(log.texts(), QStringList({"Failed to load ZPK for parsing: File does not exist"}));
 }
 
 }  // namespace
