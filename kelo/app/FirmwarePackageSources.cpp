@@ -131,8 +131,13 @@ void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog)
         const QString path = entries.next();
         const QFileInfo& info = entries.fileInfo();
         if (info.isDir()) {
-            // links to folders are not followed
-            if (!info.isSymLink()) reportUnlistedEntries(path);
+            // A link to a folder is not followed: it may lead anywhere, back
+            // up into this folder too, or to a folder of another user.
+            if (info.isSymLink()) {
+                reportNoFirmware(path, QStringLiteral("a link to a folder is not followed"));
+                continue;
+            }
+            reportUnlistedEntries(path);
             continue;
         }
         // Only regular files are parsed: a FIFO or device would block or never end.

@@ -271,6 +271,34 @@ TEST_F(FirmwarePackageSourcesTest, EveryFileThatGivesNoFirmwareSaysWhy) {
     EXPECT_EQ(lines, expected);
 }
 
+// A link to a folder is not followed, wherever it leads (out of the folder or
+// back into it), and it is not passed over without a word. A link to a file
+// is read as the file.
+TEST_F(FirmwarePackageSourcesTest, ALinkToAFolderIsNamedAndNotFollowed) {
+    const QDir folder(root.filePath(QStringLiteral("firmware")));
+    const QDir outside(root.filePath(QStringLiteral("outside")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(outside.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(test::writeFileContents(outside.filePath(QStringLiteral("outside.zpk")), "ZPK-outside"));
+    ASSERT_TRUE(test::writeFileContents(outside.filePath(QStringLiteral("linked.zpk")), "ZPK-linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), folder.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(folder.path(), folder.filePath(QStringLiteral("loop"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("linked.zpk")), folder.filePath(QStringLiteral("file.zpk"))));
+
+    test::LogCapture log;
+    searchDirectoryForFirmware(folder.path(), catalog);
+
+    EXPECT_EQ(catalog.added, (QList<QByteArray>{"ZPK-linked", "ZPK-linked"}));
+    QStringList lines = log.texts(QtInfoMsg).filter(QStringLiteral("No firmware found in"));
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("No firmware found in ") + folder.filePath(QStringLiteral("elsewhere")) +
+                             QStringLiteral(" - a link to a folder is not followed"),
+                         QStringLiteral("No firmware found in ") + folder.filePath(QStringLiteral("loop")) +
+                             QStringLiteral(" - a link to a folder is not followed"),
+                     }));
+}
+
 // Folders nested so deep that their path is longer than the system allows
 // cannot be opened by path. They are made and removed step by step, each
 // relative to the one above it.
