@@ -193,8 +193,8 @@ TEST_F(FirmwarePackageSourcesTest, TheReasonIsTheOneOfTheLoadTheParsersShared) {
 
     test::LogCapture log;
     addFirmwareFile(path, catalog);
-    EXPECT_EQ(log.texts(QtInfoMsg),
-              QStringList{QStringLiteral("No firmware found in ") + path + QStringLiteral(" - Block data CRC invalid.")});
+    EXPECT_EQ(log.texts(QtInfoMsg), QStringList{QStringLiteral("No firmware found in ") + path +
+                                                 QStringLiteral(" - Block data CRC invalid.")});
 }
 
 // Every file of the folder that gives no firmware says why, in one line: the
@@ -283,7 +283,8 @@ TEST_F(FirmwarePackageSourcesTest, ALinkToAFolderIsNamedAndNotFollowed) {
     ASSERT_TRUE(test::writeFileContents(outside.filePath(QStringLiteral("linked.zpk")), "ZPK-linked"));
     ASSERT_TRUE(QFile::link(outside.path(), folder.filePath(QStringLiteral("elsewhere"))));
     ASSERT_TRUE(QFile::link(folder.path(), folder.filePath(QStringLiteral("loop"))));
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("linked.zpk")), folder.filePath(QStringLiteral("file.zpk"))));
+    ASSERT_TRUE(
+        QFile::link(outside.filePath(QStringLiteral("linked.zpk")), folder.filePath(QStringLiteral("file.zpk"))));
 
     test::LogCapture log;
     searchDirectoryForFirmware(folder.path(), catalog);
