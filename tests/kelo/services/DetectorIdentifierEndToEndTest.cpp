@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 #include "DetectorEndToEndTest.h"
 #include "fixtures/FileWriteCounter.h"
 #include "fixtures/ScopedTimeBase.h"
+#include "kelo/device/TunnelLocation.h"
 #include "kelo/services/DetectorRecordFile.h"
 #include "kelo/services/HcuComponentIdentifier.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
 #include "kelo/services/Ostrel2IdentifierCustomisations.h"
 #include "kelo/services/Ostrel2SystemIdentity.h"
+#include "kelo/services/TalvikComponentIdentifier.h"
 
 namespace kelo {
 namespace {
@@ -240,6 +243,44 @@ TEST_F(DetectorIdentifierEndToEndTest, EachIdentificationWritesThePodRecordOnce)
         }
         detector->unplug();
     }
+}
+
+// The wait of an identification runs the event loop, so a timer may enter
+// the same identifier again: that call returns nothing at once and the
+// running identification goes on to its end, its getters and identity intact.
+TEST_F(DetectorIdentifierEndToEndTest, AnIdentifierEnteredAgainWhileItWaitsReturnsNothingAndGoesOn) {
+    auto detector = plugIn(PodMode::APPLICATION);
+    const QString location = test::hidLocationOf(*detector);
+    HcuComponentIdentifier pod({ProductTypeId::OSTREL_2_BOOTLOADER}, {ProductTypeId::OSTREL_2_CONTROL_POD},
+                               std::nullopt, DetectorType::OSTREL2_MODEL_1,
+                               &Ostrel2HcuIdentifierCustomisations::instance());
+    TalvikComponentIdentifier talvik(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, std::nullopt,
+                                     &Ostrel2TalvikCustomisations::instance(),
+                                     QString::fromLatin1(TALVIK_TUNNEL_PREFIX));
+
+    int nestedCalls = 0;
+    bool nestedGaveIdentity = false;
+    QTimer::singleShot(0, [&] {
+        ++nestedCalls;
+        nestedGaveIdentity = pod.identify(location).has_value();
+    });
+    const auto podIdentity = pod.identify(location);
+    ASSERT_EQ(nestedCalls, 1);
+    EXPECT_FALSE(nestedGaveIdentity);
+    ASSERT_TRUE(podIdentity);
+    EXPECT_EQ(podIdentity->detectorType, DetectorType::OSTREL2_MODEL_1);
+    EXPECT_EQ(pod.state(), HcuComponentIdentifier::IDENTIFIED);
+
+    QTimer::singleShot(0, [&] {
+        ++nestedCalls;
+        nestedGaveIdentity = talvik.identify(location).has_value();
+    });
+    const auto talvikIdentity = talvik.identify(location);
+    ASSERT_EQ(nestedCalls, 2);
+    EXPECT_FALSE(nestedGaveIdentity);
+    ASSERT_TRUE(talvikIdentity);
+    EXPECT_EQ(talvikIdentity->detectorType, DetectorType::OSTREL2_CORRAN);
+    EXPECT_EQ(talvik.state(), TalvikComponentIdentifier::IDENTIFIED);
 }
 
 TEST_F(DetectorIdentifierEndToEndTest, NoConnectionNoIdentity) {
