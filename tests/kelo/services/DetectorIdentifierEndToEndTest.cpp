@@ -258,29 +258,26 @@ TEST_F(DetectorIdentifierEndToEndTest, AnIdentifierEnteredAgainWhileItWaitsRetur
                                      &Ostrel2TalvikCustomisations::instance(),
                                      QString::fromLatin1(TALVIK_TUNNEL_PREFIX));
 
-    int nestedCalls = 0;
-    bool nestedGaveIdentity = false;
-    QTimer::singleShot(0, [&] {
-        ++nestedCalls;
-        nestedGaveIdentity = pod.identify(location).has_value();
-    });
-    const auto podIdentity = pod.identify(location);
-    ASSERT_EQ(nestedCalls, 1);
-    EXPECT_FALSE(nestedGaveIdentity);
+    // identifies with the identifier, entered again once from the event loop
+    const auto identifyEnteredAgain = [&](auto& identifier) {
+        int nestedCalls = 0;
+        bool nestedGaveIdentity = false;
+        QTimer::singleShot(0, [&] {
+            ++nestedCalls;
+            nestedGaveIdentity = identifier.identify(location).has_value();
+        });
+        const auto identity = identifier.identify(location);
+        EXPECT_EQ(nestedCalls, 1);
+        EXPECT_FALSE(nestedGaveIdentity);
+        EXPECT_EQ(identifier.state(), ComponentIdentifierBase::IDENTIFIED);
+        return identity;
+    };
+    const auto podIdentity = identifyEnteredAgain(pod);
     ASSERT_TRUE(podIdentity);
     EXPECT_EQ(podIdentity->detectorType, DetectorType::OSTREL2_MODEL_1);
-    EXPECT_EQ(pod.state(), HcuComponentIdentifier::IDENTIFIED);
-
-    QTimer::singleShot(0, [&] {
-        ++nestedCalls;
-        nestedGaveIdentity = talvik.identify(location).has_value();
-    });
-    const auto talvikIdentity = talvik.identify(location);
-    ASSERT_EQ(nestedCalls, 2);
-    EXPECT_FALSE(nestedGaveIdentity);
+    const auto talvikIdentity = identifyEnteredAgain(talvik);
     ASSERT_TRUE(talvikIdentity);
     EXPECT_EQ(talvikIdentity->detectorType, DetectorType::OSTREL2_CORRAN);
-    EXPECT_EQ(talvik.state(), TalvikComponentIdentifier::IDENTIFIED);
 }
 
 TEST_F(DetectorIdentifierEndToEndTest, NoConnectionNoIdentity) {
