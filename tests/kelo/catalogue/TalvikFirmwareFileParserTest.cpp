@@ -75,7 +75,7 @@ TEST_F(TalvikFirmwareFileParserTest, ImageWithoutItsCpuNetBlockGivesNothing) {
     }
 }
 
-TEST_F(TalvikFirmwareFileParserTest, MissingGeneratorForEitherKind) {
+TEST_F(TalvikFirmwareFileParserTest, AKindWithoutGeneratorIsLoggedAndGivesNoPairs) {
     const QString path = write({cpuAppBlock(app(0x1, 0x10, 7)), cpuNetBlock(net(0x10))});
     struct Case {
         const char* name;

@@ -64,7 +64,7 @@ protected:
     QTemporaryDir folder_;
 };
 
-TEST_F(DetectorIdentifierEndToEndTest, PodInItsApplicationWithItsTalvikPart) {
+TEST_F(DetectorIdentifierEndToEndTest, PodInItsApplicationGivesItsModelsTypeAndBothPartsAreRecorded) {
     struct Case {
         const char* name;
         std::uint8_t model;
@@ -280,7 +280,7 @@ TEST_F(DetectorIdentifierEndToEndTest, AnIdentifierEnteredAgainWhileItWaitsRetur
     EXPECT_EQ(talvikIdentity->detectorType, DetectorType::OSTREL2_CORRAN);
 }
 
-TEST_F(DetectorIdentifierEndToEndTest, NoConnectionNoIdentity) {
+TEST_F(DetectorIdentifierEndToEndTest, ALocationWithoutAConnectionGivesNoIdentityAndNoRecord) {
     HcuComponentIdentifier identifier({ProductTypeId::OSTREL_2_BOOTLOADER}, {ProductTypeId::OSTREL_2_CONTROL_POD},
                                       recordPath(), DetectorType::OSTREL2_MODEL_1,
                                       &Ostrel2HcuIdentifierCustomisations::instance());
