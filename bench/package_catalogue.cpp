@@ -1,14 +1,16 @@
 // Start-up and extraction cost of the family's 2.8 MB packages, each measured
 // side by side with the work the format and the copy names need anyway:
 //
-//   cataloguing one package (both combined parsers: load and metadata
-//   headers) against reading the file and two zlib crc32 passes over it;
-//   goal: at most 3 times that.
+//   cataloguing one package (one load of it, then both combined parsers
+//   over that load, as start-up parses it) against reading the file and two
+//   zlib crc32 passes over it; goal: at most 3 times that.
 //
 //   a second start with two packages whose copies are in the catalogue (a
-//   catalogue made anew, both parsers over each package, every image set
-//   added, the manifest saved) against reading both with two crc32 passes
-//   and one MD5 pass each; goal: at most 2 times that.
+//   catalogue made anew, each package offered with addFirmwareFile to the
+//   two registered parsers, as start-up offers it: one load of the package
+//   for both, every image set added, the manifest saved) against reading
+//   both with two crc32 passes and one MD5 pass each; goal: at most 2 times
+//   that.
 //
 //   extracting the three images of one set against the keystream alone
 //   (one SHA-256 of 32 bytes per 32-byte unit of those images, on the
@@ -36,6 +38,7 @@
 
 #include "SideBySide.h"
 #include "fixtures/FamilyParsers.h"
+#include "kelo/app/FirmwarePackageSources.h"
 #include "fixtures/FirmwarePackage.h"
 #include "fixtures/TestKeys.h"
 #include "kelo/catalogue/FilesystemFirmwareCatalog.h"
@@ -44,6 +47,7 @@
 #include "kelo/catalogue/HcuAndTalvikFirmwareFileParser.h"
 #include "kelo/catalogue/ISystemUpdate.h"
 #include "kelo/catalogue/Ostrel2FirmwareImageExtractor.h"
+#include "kelo/catalogue/PackageForParsing.h"
 #include "kelo/core/GlobalRegistry.h"
 #include "vesk/Sha256.h"
 #include "vesk/zpkv3/BlockKinds.h"
@@ -66,12 +70,17 @@ constexpr std::size_t CPUNET_IMAGE = 470 * KIB;
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Everything the benchmarks share: test keys, the two packages, the two
-// parsers the family registers, the catalogue manager.
+// parsers the family registers (registered, as start-up finds them), the
+// catalogue manager.
 struct Setting {
     Setting() {
         qInstallMessageHandler(dropMessages);
         kelo::registerComponent<kelo::ICatalogManager>(
             QSharedPointer<kelo::ICatalogManager>(new kelo::HcuAndTalvikCatalogManager));
+        for (const Parser* parser : {&model1, &model2}) {
+            kelo::registerComponent<kelo::FirmwareFileParser>(
+                QSharedPointer<kelo::FirmwareFileParser>(new Parser(*parser)));
+        }
         packages = {writePackage(0, QStringLiteral("first.zpk")), writePackage(1, QStringLiteral("second.zpk"))};
     }
 
@@ -133,19 +142,16 @@ std::uint32_t readWithTwoCrcPasses(const QString& path) {
     return std::uint32_t(crc32(first, data, uInt(bytes.size())));
 }
 
-// What start-up does with one package: both parsers, every image set added.
-void addPackage(const QString& path, kelo::FilesystemFirmwareCatalog& catalog) {
-    for (const Parser* parser : {&setting().model1, &setting().model2}) {
-        for (const auto& file : parser->parse(path)) catalog.addOrUpdateFirmware(*file);
-    }
-}
-
 // Cataloguing one package against reading it with two crc32 passes.
 void cataloguing(benchmark::State& state) {
     const QString& path = setting().packages[0];
     std::size_t sets = 0;
     timeSideBySide(
-        state, [&] { sets = setting().model1.parse(path).size() + setting().model2.parse(path).size(); },
+        state,
+        [&] {
+            kelo::PackageForParsing package(path);
+            sets = setting().model1.parsePackage(package).size() + setting().model2.parsePackage(package).size();
+        },
         [&] { benchmark::DoNotOptimize(readWithTwoCrcPasses(path)); });
     if (sets != 4) state.SkipWithError("the package does not give its four image sets");
 }
@@ -155,15 +161,20 @@ void cataloguing(benchmark::State& state) {
 void secondStart(benchmark::State& state) {
     QTemporaryDir data;
     const QDir catalogDir(data.filePath(QStringLiteral("catalog")));
+    int added = 0;
     {
         kelo::FilesystemFirmwareCatalog first(catalogDir);  // the first start makes the copies
-        for (const QString& path : setting().packages) addPackage(path, first);
+        for (const QString& path : setting().packages) added += kelo::addFirmwareFile(path, first);
+    }
+    if (added != 8) {
+        state.SkipWithError("the packages do not give their eight image sets");
+        return;
     }
     timeSideBySide(
         state,
         [&] {
             kelo::FilesystemFirmwareCatalog catalog(catalogDir);
-            for (const QString& path : setting().packages) addPackage(path, catalog);
+            for (const QString& path : setting().packages) kelo::addFirmwareFile(path, catalog);
         },
         [&] {
             for (const QString& path : setting().packages) {

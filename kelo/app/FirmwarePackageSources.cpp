@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -18,7 +19,6 @@
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/core/GlobalRegistry.h"
-#include "vesk/zpkv3/ZpkFile.h"
 
 namespace kelo {
 
@@ -49,10 +49,9 @@ void reportNoFirmware(const QString& path, const QString& reason) {
     qInfo().noquote() << "No firmware found in" << path << "-" << reason;
 }
 
-// Why a file gave no firmware: the system's reason when it cannot be read,
-// the package reader's when it is no usable package, else that the package
-// holds nothing for the detectors the parsers know.
-QString noFirmwareReason(const QString& path) {
+// Why an entry cannot be read as a file: the system's reason, or that it is
+// no regular file; none when it can be read.
+std::optional<QString> unreadableReason(const QString& path) {
     // the resource system has no system reasons to give
     if (!path.startsWith(QLatin1Char(':'))) {
         struct stat status {};
@@ -61,13 +60,16 @@ QString noFirmwareReason(const QString& path) {
     if (!QFileInfo(path).isFile()) return QStringLiteral("not a regular file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-    file.close();
-    try {
-        vesk::zpkv3::ZpkFile package;
-        package.load(path);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
+    return std::nullopt;
+}
+
+// Why a file gave no firmware: the system's reason when it cannot be read,
+// the package reader's when it is no usable package (from the load the
+// parsers shared, or a first one when none of them opened the file), else
+// that the package holds nothing for the detectors the parsers know.
+QString noFirmwareReason(PackageForParsing& package) {
+    if (const auto unreadable = unreadableReason(package.path())) return *unreadable;
+    if (const auto loadFailure = package.loadFailure()) return *loadFailure;
     return QStringLiteral("the package holds no firmware for the supported detectors");
 }
 
@@ -112,7 +114,7 @@ int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileA
         }
     }
     if (addition.found == 0) {
-        reportNoFirmware(path, addition.failure.isEmpty() ? noFirmwareReason(path) : addition.failure);
+        reportNoFirmware(path, addition.failure.isEmpty() ? noFirmwareReason(package) : addition.failure);
     } else {
         qInfo().noquote() << "Added" << addition.added << "of" << addition.found << "firmware image sets from"
                           << path;
@@ -129,13 +131,18 @@ void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog)
         const QString path = entries.next();
         const QFileInfo& info = entries.fileInfo();
         if (info.isDir()) {
-            // links to folders are not followed
-            if (!info.isSymLink()) reportUnlistedEntries(path);
+            // A link to a folder is not followed: it may lead anywhere, back
+            // up into this folder too, or to a folder of another user.
+            if (info.isSymLink()) {
+                reportNoFirmware(path, QStringLiteral("a link to a folder is not followed"));
+                continue;
+            }
+            reportUnlistedEntries(path);
             continue;
         }
         // Only regular files are parsed: a FIFO or device would block or never end.
         if (!info.isFile()) {
-            reportNoFirmware(path, noFirmwareReason(path));
+            reportNoFirmware(path, unreadableReason(path).value_or(QStringLiteral("not a regular file")));
             continue;
         }
         qDebug() << "Attempting to parse" << path << "for firmware";

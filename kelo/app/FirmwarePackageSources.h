@@ -29,9 +29,10 @@ int addFirmwareFile(const QString& path, FirmwareCatalog& catalog);
 int addFirmwareFile(const QString& path, FirmwareCatalog& catalog, FirmwareFileAddition& addition);
 
 // addFirmwareFile for every regular file below folder (recursive, symbolic
-// links to folders not followed). Every other entry but a folder, every name
-// that is not valid UTF-8 and every folder that cannot be listed is logged
-// with the reason it is passed over. A missing folder gives nothing.
+// links to folders not followed). Every other entry but a folder, every link
+// to a folder, every name that is not valid UTF-8 and every folder that
+// cannot be listed is logged with the reason it is passed over. A missing
+// folder gives nothing.
 void searchDirectoryForFirmware(const QString& folder, FirmwareCatalog& catalog);
 
 // Packages stored inside the executable under numeric identifiers 666, 667, …

@@ -17,13 +17,6 @@ HcuAndTalvikFirmwareFileParser<MetadataHeader>::HcuAndTalvikFirmwareFileParser(
       talvikParser_(detectorType, cpuAppTag, cpuNetTag, cpuAppKey, cpuNetKey) {}
 
 template <typename MetadataHeader>
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParser<MetadataHeader>::parse(
-    const QString& path) const {
-    PackageForParsing package(path);
-    return parsePackage(package);
-}
-
-template <typename MetadataHeader>
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuAndTalvikFirmwareFileParser<MetadataHeader>::parsePackage(
     PackageForParsing& package) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> result;

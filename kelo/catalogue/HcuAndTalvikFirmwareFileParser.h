@@ -23,7 +23,6 @@ public:
                                    const vesk::zpkv3::BlockKey& cpuNetKey);
 
     // Every element is an HcuAndTalvikFirmwareCatalogFile.
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override;
 
     // Appends the combined file of one matching pair. The header is the

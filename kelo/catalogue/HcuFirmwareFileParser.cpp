@@ -17,13 +17,6 @@ HcuFirmwareFileParser<MetadataHeader>::HcuFirmwareFileParser(int detectorType, c
     : detectorType_(detectorType), blockTag_(blockTag), blockKey_(blockKey) {}
 
 template <typename MetadataHeader>
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parse(
-    const QString& path) const {
-    PackageForParsing package(path);
-    return parsePackage(package);
-}
-
-template <typename MetadataHeader>
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> HcuFirmwareFileParser<MetadataHeader>::parsePackage(
     PackageForParsing& source) const {
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> files;

@@ -21,7 +21,6 @@ public:
     HcuFirmwareFileParser(int detectorType, const vesk::zpkv3::BlockId& blockTag,
                           const vesk::zpkv3::BlockKey& blockKey);
 
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override;
 
 private:

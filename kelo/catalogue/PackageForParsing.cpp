@@ -9,16 +9,29 @@ namespace kelo {
 PackageForParsing::PackageForParsing(const QString& path) : path_(path) {}
 
 vesk::zpkv3::ZpkFile* PackageForParsing::package() {
-    if (loadTried_) return package_.get();
+    load();
+    if (!package_ && !failureLogged_) {
+        failureLogged_ = true;
+        qDebug() << "Failed to load ZPK for parsing:" << failure_->toUtf8().constData();
+    }
+    return package_.get();
+}
+
+std::optional<QString> PackageForParsing::loadFailure() {
+    load();
+    return failure_;
+}
+
+void PackageForParsing::load() {
+    if (loadTried_) return;
     loadTried_ = true;
     try {
         auto loaded = std::make_unique<vesk::zpkv3::ZpkFile>();
         loaded->load(path_);
         package_ = std::move(loaded);
     } catch (const std::exception& error) {
-        qDebug() << "Failed to load ZPK for parsing:" << error.what();
+        failure_ = QString::fromUtf8(error.what());
     }
-    return package_.get();
 }
 
 }  // namespace kelo

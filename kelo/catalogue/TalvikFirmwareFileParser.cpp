@@ -44,12 +44,6 @@ void readTalvikHeaders(PackageForParsing& source, const vesk::zpkv3::BlockId& ta
 
 }  // namespace
 
-std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
-                                                          const vesk::zpkv3::BlockKey& key) {
-    PackageForParsing package(path);
-    return listTalvikCpuAppBlocks(package, tag, key);
-}
-
 std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key) {
     const QString& path = package.path();
@@ -66,12 +60,6 @@ std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& pac
     return records;
 }
 
-std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
-                                                          const vesk::zpkv3::BlockKey& key) {
-    PackageForParsing package(path);
-    return listTalvikCpuNetBlocks(package, tag, key);
-}
-
 std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key) {
     std::vector<TalvikCpuNetBlockInfo> records;
@@ -83,10 +71,13 @@ std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(PackageForParsing& pac
     return records;
 }
 
-namespace {
-
-std::vector<TalvikBlockPair> pairBlocks(const std::vector<TalvikCpuAppBlockInfo>& apps,
-                                        const std::vector<TalvikCpuNetBlockInfo>& nets, int detectorType) {
+std::vector<TalvikBlockPair> pairTalvikBlocks(PackageForParsing& package, int detectorType,
+                                              const vesk::zpkv3::BlockId& cpuAppTag,
+                                              const vesk::zpkv3::BlockId& cpuNetTag,
+                                              const vesk::zpkv3::BlockKey& cpuAppKey,
+                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
+    const auto apps = listTalvikCpuAppBlocks(package, cpuAppTag, cpuAppKey);
+    const auto nets = listTalvikCpuNetBlocks(package, cpuNetTag, cpuNetKey);
     std::vector<TalvikBlockPair> pairs;
     for (const auto& app : apps) {
         // The first CPUNET block of the image id serves; a later one with the
@@ -101,28 +92,6 @@ std::vector<TalvikBlockPair> pairBlocks(const std::vector<TalvikCpuAppBlockInfo>
     return pairs;
 }
 
-}  // namespace
-
-std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorType,
-                                              const vesk::zpkv3::BlockId& cpuAppTag,
-                                              const vesk::zpkv3::BlockId& cpuNetTag,
-                                              const vesk::zpkv3::BlockKey& cpuAppKey,
-                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
-    const auto apps = listTalvikCpuAppBlocks(path, cpuAppTag, cpuAppKey);
-    const auto nets = listTalvikCpuNetBlocks(path, cpuNetTag, cpuNetKey);
-    return pairBlocks(apps, nets, detectorType);
-}
-
-std::vector<TalvikBlockPair> pairTalvikBlocks(PackageForParsing& package, int detectorType,
-                                              const vesk::zpkv3::BlockId& cpuAppTag,
-                                              const vesk::zpkv3::BlockId& cpuNetTag,
-                                              const vesk::zpkv3::BlockKey& cpuAppKey,
-                                              const vesk::zpkv3::BlockKey& cpuNetKey) {
-    const auto apps = listTalvikCpuAppBlocks(package, cpuAppTag, cpuAppKey);
-    const auto nets = listTalvikCpuNetBlocks(package, cpuNetTag, cpuNetKey);
-    return pairBlocks(apps, nets, detectorType);
-}
-
 TalvikFirmwareFileParser::TalvikFirmwareFileParser(int detectorType, const vesk::zpkv3::BlockId& cpuAppTag,
                                                    const vesk::zpkv3::BlockId& cpuNetTag,
                                                    const vesk::zpkv3::BlockKey& cpuAppKey,
@@ -133,24 +102,13 @@ TalvikFirmwareFileParser::TalvikFirmwareFileParser(int detectorType, const vesk:
       cpuAppKey_(cpuAppKey),
       cpuNetKey_(cpuNetKey) {}
 
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parse(const QString& path) const {
-    return filesOf(path, [&] {
-        return pairTalvikBlocks(path, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
-    });
-}
-
 std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::parsePackage(
     PackageForParsing& package) const {
-    return filesOf(package.path(), [&] {
-        return pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
-    });
-}
-
-std::vector<std::unique_ptr<IFirmwareCatalogFile>> TalvikFirmwareFileParser::filesOf(
-    const QString& path, const std::function<std::vector<TalvikBlockPair>()>& pairs) {
+    const QString& path = package.path();
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> files;
     try {
-        for (const auto& pair : pairs()) {
+        const auto pairs = pairTalvikBlocks(package, detectorType_, cpuAppTag_, cpuNetTag_, cpuAppKey_, cpuNetKey_);
+        for (const auto& pair : pairs) {
             files.push_back(std::make_unique<TalvikFirmwareCatalogFile>(pair.cpuAppBlockIndex, pair.cpuNetBlockIndex,
                                                                         pair.detectorType, pair.version,
                                                                         pair.pairingValue, pair.hardwareVersion, path));

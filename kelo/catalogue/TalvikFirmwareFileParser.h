@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "kelo/catalogue/FirmwareFileParser.h"
@@ -43,28 +42,16 @@ struct TalvikBlockPair {
 
 // The CPUAPP blocks of the kind, one record per block and supported hardware
 // version, in block order and then hardware-version order.
-std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
+std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key);
 
 // The CPUNET blocks of the kind, one record per block, in block order.
-std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(const QString& path, const vesk::zpkv3::BlockId& tag,
-                                                          const vesk::zpkv3::BlockKey& key);
-
-// The same two listings over a package that other listings of one parse share.
-std::vector<TalvikCpuAppBlockInfo> listTalvikCpuAppBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
-                                                          const vesk::zpkv3::BlockKey& key);
 std::vector<TalvikCpuNetBlockInfo> listTalvikCpuNetBlocks(PackageForParsing& package, const vesk::zpkv3::BlockId& tag,
                                                           const vesk::zpkv3::BlockKey& key);
 
 // Each CPUAPP record paired with the first CPUNET block of its image id, in
-// CPUAPP record order; a record without one yields nothing. Given a path,
-// each listing loads the package anew; given a shared package, it is loaded
-// once for both.
-std::vector<TalvikBlockPair> pairTalvikBlocks(const QString& path, int detectorType,
-                                              const vesk::zpkv3::BlockId& cpuAppTag,
-                                              const vesk::zpkv3::BlockId& cpuNetTag,
-                                              const vesk::zpkv3::BlockKey& cpuAppKey,
-                                              const vesk::zpkv3::BlockKey& cpuNetKey);
+// CPUAPP record order; a record without one yields nothing. Both listings read
+// the one load of the package.
 std::vector<TalvikBlockPair> pairTalvikBlocks(PackageForParsing& package, int detectorType,
                                               const vesk::zpkv3::BlockId& cpuAppTag,
                                               const vesk::zpkv3::BlockId& cpuNetTag,
@@ -80,13 +67,9 @@ public:
                              const vesk::zpkv3::BlockId& cpuNetTag, const vesk::zpkv3::BlockKey& cpuAppKey,
                              const vesk::zpkv3::BlockKey& cpuNetKey);
 
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override;
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override;
 
 private:
-    static std::vector<std::unique_ptr<IFirmwareCatalogFile>> filesOf(
-        const QString& path, const std::function<std::vector<TalvikBlockPair>()>& pairs);
-
     int detectorType_;
     vesk::zpkv3::BlockId cpuAppTag_;
     vesk::zpkv3::BlockId cpuNetTag_;

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "kelo/core/DetectorType.h"
+#include "kelo/services/ComponentIdentifierBase.h"
 #include "kelo/services/HcuBootloaderZephonApplicationInquirer.h"
 #include "kelo/services/HcuComponentIdentity.h"
 #include "kelo/services/ProductTypeGetter.h"
 #include "kelo/services/StatusReportingZephonApplicationInquirer.h"
-#include "vesk/zephon/ControlCentre.h"
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
@@ -23,12 +23,9 @@ namespace kelo {
 // its bootloader does not report its model: the model comes from the
 // detector record file by serial number, or is assumed (the default type,
 // marked speculative). A successful identification is recorded in the
-// record file, when one is given.
-//
-// identify() returns only when the identification has ended, but keeps the
-// Qt event loop running meanwhile; entered again from there it returns
-// nothing at once.
-class HcuComponentIdentifier {
+// record file, when one is given. The getter and the inquirers are made for
+// each identification and destroyed at its end.
+class HcuComponentIdentifier : public ComponentIdentifierBase {
 public:
     // What depends on the detector family.
     class ICustomisation {
@@ -48,8 +45,6 @@ public:
         virtual ~ICustomisation() = default;
     };
 
-    enum State : std::int32_t { NEVER_USED = 0, RUNNING = 1, IDENTIFIED = 2, FAILED = 3 };
-
     // The customisation is not owned and must outlive the identifier.
     HcuComponentIdentifier(const QVector<vesk::zephon::ProductTypeId>& bootloaderProductTypes,
                            const QVector<vesk::zephon::ProductTypeId>& applicationProductTypes,
@@ -61,21 +56,17 @@ public:
     // The control pod's identity; empty when it could not be identified.
     std::optional<HcuComponentIdentity> identify(const QString& location);
 
-    State state() const { return state_; }
-
 private:
     void start();
     void onProductType(vesk::zephon::ProductTypeId productType);
     void onApplication(const StatusReportingZephonApplicationInquirer::ApplicationDetails& details);
     void onBootloader(const HcuBootloaderZephonApplicationInquirer::HcuBootloaderDetails& details);
-    void onFailure();
     // The record name written at the end: an assumed type keeps its
     // speculative name, so the next identification still knows it is a guess.
     std::optional<QString> recordNameFor(const HcuComponentIdentity& identity) const;
 
     QVector<vesk::zephon::ProductTypeId> bootloaderProductTypes_;
     QVector<vesk::zephon::ProductTypeId> applicationProductTypes_;
-    std::optional<QString> recordFilePath_;
     DetectorType defaultType_;
     const ICustomisation* customisation_;
     std::unique_ptr<ProductTypeGetter> productTypeGetter_;
@@ -83,8 +74,6 @@ private:
     std::unique_ptr<StatusReportingZephonApplicationInquirer> applicationInquirer_;
     HcuComponentIdentity working_;
     vesk::zephon::ProductTypeId reportedProductType_ = vesk::zephon::ProductTypeId{0};
-    State state_ = NEVER_USED;
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
 };
 
 }  // namespace kelo

@@ -2,53 +2,35 @@
 
 #include <QDebug>
 
-#include "kelo/device/ZephonConnection.h"
-#include "kelo/services/DetectorRecordFile.h"
-#include "kelo/services/IdentificationLoop.h"
-
 namespace kelo {
 
 TalvikComponentIdentifier::TalvikComponentIdentifier(const vesk::zephon::ProductTypeId& expectedProductType,
                                                      const std::optional<QString>& recordFilePath,
                                                      const ICustomisation* customisation,
                                                      const QString& locationPrefix)
-    : expectedProductType_(expectedProductType),
-      recordFilePath_(recordFilePath),
+    : ComponentIdentifierBase(recordFilePath, FirstPass::ALWAYS),
+      expectedProductType_(expectedProductType),
       locationPrefix_(locationPrefix),
       customisation_(customisation),
-      controlCentre_(std::make_shared<vesk::zephon::ControlCentre>()),
-      productTypeGetter_(controlCentre_),
-      inquirer_(controlCentre_) {}
+      productTypeGetter_(controlCentre()),
+      inquirer_(controlCentre()) {}
 
 std::optional<TalvikComponentIdentity> TalvikComponentIdentifier::identify(const QString& location) {
-    if (state_ == RUNNING) return std::nullopt;
+    if (state() == RUNNING) return std::nullopt;
     // Nothing of an earlier identification may leak into this one.
     working_ = TalvikComponentIdentity{};
     working_.detectorType = DetectorType::NONE;
     reportedProductType_ = vesk::zephon::ProductTypeId{0};
 
-    const std::shared_ptr<ZephonConnection> connection = ZephonConnection::create(locationPrefix_ + location);
-    if (!connection) {
-        qDebug("Failed to establish a connection");
-        state_ = FAILED;
+    const bool identified = runIdentification(locationPrefix_ + location, [this] {
+        productTypeGetter_.start(
+            [this](const vesk::zephon::ProductTypeId& productType) { onProductType(productType); },
+            [this] { inquiryFailed(); });
+    });
+    if (!identified) return std::nullopt;
+    if (!recordPart(working_.detectorType, customisation_->nameFor(working_.detectorType), working_.serialNumber,
+                    QString::fromLatin1(RECORD_CODE))) {
         return std::nullopt;
-    }
-    connection->addControlCentre(controlCentre_);
-    qDebug("Starting Identification");
-    state_ = RUNNING;
-    productTypeGetter_.start([this](const vesk::zephon::ProductTypeId& productType) { onProductType(productType); },
-                             [this] { onFailure(); });
-    runIdentificationLoop(*connection, [this] { return state_ == RUNNING; }, FirstPass::ALWAYS);
-    connection->removeControlCentre(controlCentre_);
-
-    if (state_ != IDENTIFIED) return std::nullopt;
-    const std::optional<QString> name = customisation_->nameFor(working_.detectorType);
-    if (!name) {
-        qDebug() << "Failed to map detector type to name" << QString::fromLatin1(detectorTypeEnumName(working_.detectorType));
-        return std::nullopt;
-    }
-    if (recordFilePath_) {
-        writeDetectorRecord(*recordFilePath_, working_.serialNumber, QString::fromLatin1(RECORD_CODE), *name);
     }
     return working_;
 }
@@ -56,12 +38,11 @@ std::optional<TalvikComponentIdentity> TalvikComponentIdentifier::identify(const
 void TalvikComponentIdentifier::onProductType(vesk::zephon::ProductTypeId productType) {
     reportedProductType_ = productType;
     if (productType != expectedProductType_) {
-        qDebug() << "Received unsupported device product type" << productTypeText(productType);
-        state_ = FAILED;
+        unsupportedProductType(productType);
         return;
     }
     qDebug() << "Identified a supported system" << productTypeText(productType);
-    inquirer_.start(productType, [this](const auto& details) { onApplication(details); }, [this] { onFailure(); });
+    inquirer_.start(productType, [this](const auto& details) { onApplication(details); }, [this] { inquiryFailed(); });
 }
 
 void TalvikComponentIdentifier::onApplication(const TalvikZephonApplicationInquirer::ApplicationDetails& details) {
@@ -70,9 +51,7 @@ void TalvikComponentIdentifier::onApplication(const TalvikZephonApplicationInqui
     working_.softwareVersion = details.softwareVersion;
     const std::optional<DetectorType> type = customisation_->detectorTypeFor(reportedProductType_, details.productModel);
     if (!type) {
-        qDebug() << "Received product details do not represent a known product type "
-                 << productTypeText(reportedProductType_) << unsigned{details.productModel};
-        state_ = FAILED;
+        unknownProduct(reportedProductType_, details.productModel);
         return;
     }
     working_.detectorType = *type;
@@ -80,14 +59,7 @@ void TalvikComponentIdentifier::onApplication(const TalvikZephonApplicationInqui
     if (details.validityComplete) {
         working_.allComponentsValid = customisation_->allComponentsValid(details.validFlags, details.validMask);
     }
-    qDebug() << "We have identified detector with S/N" << working_.serialNumber << "as a"
-             << QString::fromLatin1(detectorTypeEnumName(*type));
-    state_ = IDENTIFIED;
-}
-
-void TalvikComponentIdentifier::onFailure() {
-    qDebug("Identification Failed");
-    state_ = FAILED;
+    identifiedAs(working_.serialNumber, *type);
 }
 
 }  // namespace kelo

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "kelo/core/DetectorType.h"
+#include "kelo/services/ComponentIdentifierBase.h"
 #include "kelo/services/ProductTypeGetter.h"
 #include "kelo/services/TalvikComponentIdentity.h"
 #include "kelo/services/TalvikZephonApplicationInquirer.h"
-#include "vesk/zephon/ControlCentre.h"
 #include "vesk/zephon/ProductTypeId.h"
 
 namespace kelo {
@@ -18,11 +18,7 @@ namespace kelo {
 // Identifies the Talvik sub-system behind a control pod, reached at the
 // location prefix (a tunnel) put in front of the pod's location. Its getter
 // and inquirer live as long as the identifier and serve every identification.
-//
-// identify() returns only when the identification has ended, but keeps the
-// Qt event loop running meanwhile; entered again from there it returns
-// nothing at once.
-class TalvikComponentIdentifier {
+class TalvikComponentIdentifier : public ComponentIdentifierBase {
 public:
     // What depends on the detector family.
     class ICustomisation {
@@ -34,8 +30,6 @@ public:
         virtual std::optional<QString> nameFor(DetectorType type) const = 0;
         virtual ~ICustomisation() = default;
     };
-
-    enum State : std::int32_t { NEVER_USED = 0, RUNNING = 1, IDENTIFIED = 2, FAILED = 3 };
 
     // The record file keeps the sub-system under this text where a control
     // pod keeps its user verification code: it lies outside the codes a pod
@@ -53,21 +47,15 @@ public:
     // could not be identified.
     std::optional<TalvikComponentIdentity> identify(const QString& location);
 
-    State state() const { return state_; }
-
 private:
     void onProductType(vesk::zephon::ProductTypeId productType);
     void onApplication(const TalvikZephonApplicationInquirer::ApplicationDetails& details);
-    void onFailure();
 
     vesk::zephon::ProductTypeId expectedProductType_;
-    std::optional<QString> recordFilePath_;
     QString locationPrefix_;
     const ICustomisation* customisation_;
     TalvikComponentIdentity working_;
     vesk::zephon::ProductTypeId reportedProductType_ = vesk::zephon::ProductTypeId{0};
-    State state_ = NEVER_USED;
-    std::shared_ptr<vesk::zephon::ControlCentre> controlCentre_;
     ProductTypeGetter productTypeGetter_;
     TalvikZephonApplicationInquirer inquirer_;
 };

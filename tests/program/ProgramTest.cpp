@@ -356,6 +356,26 @@ TEST(ProgramTest, FileNamesFromTheFirmwareFolderCannotForgeALogLine) {
     for (const QString& line : lines) EXPECT_FALSE(line.startsWith(forged)) << log.toStdString();
 }
 
+// A link to a folder in the firmware folder is not followed, and the log
+// says so, naming it; the package behind it is not catalogued.
+TEST(ProgramTest, ALinkToAFolderInTheFirmwareFolderIsNamedAndNotFollowed) {
+    ProgramSandbox sandbox;
+    const QString outside = sandbox.path(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    test::FamilyPackage().write(outside + QStringLiteral("/family.zpk"));
+    const QString link = sandbox.firmwareFolder() + QStringLiteral("/more");
+    ASSERT_TRUE(QFile::link(outside, link));
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("   Loc: [:0] I - No firmware found in ") + link +
+                                    QStringLiteral(" - a link to a folder is not followed\n")))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        EXPECT_FALSE(run.output().contains(QStringLiteral("firmware image sets from"))) << run.output().toStdString();
+    }
+    EXPECT_TRUE(QJsonDocument::fromJson(contentsOf(sandbox.manifestFile())).object().isEmpty());
+}
+
 TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFolder) {
     ProgramSandbox sandbox;
     const QDir work(sandbox.workFolder());

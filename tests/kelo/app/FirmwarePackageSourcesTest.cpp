@@ -47,7 +47,8 @@ private:
 // "THROW", the way a faulty parser might.
 class PrefixParser : public FirmwareFileParser {
 public:
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override {
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override {
+        const QString& path = package.path();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) return {};
         const QByteArray start = file.read(5);
@@ -125,10 +126,6 @@ TEST_F(FirmwarePackageSourcesTest, EveryRegularFileBelowTheFolderIsOfferedOnItsO
 // Records which package each parse was given, as the family's parsers use it.
 class PackageRecordingParser : public FirmwareFileParser {
 public:
-    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parse(const QString& path) const override {
-        PackageForParsing package(path);
-        return parsePackage(package);
-    }
     std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override {
         loaded.push_back(package.package());
         return {};
@@ -163,6 +160,41 @@ TEST_F(FirmwarePackageSourcesTest, EveryParserIsGivenTheOneLoadOfThePackage) {
     EXPECT_EQ(first->loaded.back(), nullptr);
     EXPECT_EQ(second->loaded.back(), nullptr);
     EXPECT_EQ(log.texts(QtDebugMsg).filter(QStringLiteral("Failed to load ZPK for parsing:")).size(), 1);
+}
+
+// Rewrites the package it is given after the shared load, as a file replaced
+// while start-up reads it would be: a second load would find another file.
+class RewritingParser : public FirmwareFileParser {
+public:
+    explicit RewritingParser(QByteArray replacement) : replacement_(std::move(replacement)) {}
+    std::vector<std::unique_ptr<IFirmwareCatalogFile>> parsePackage(PackageForParsing& package) const override {
+        package.package();
+        test::writeFileContents(package.path(), replacement_);
+        return {};
+    }
+
+private:
+    QByteArray replacement_;
+};
+
+// The reason a file gave nothing is the one the parsers met: the load they
+// shared, not a second read of the file.
+TEST_F(FirmwarePackageSourcesTest, TheReasonIsTheOneOfTheLoadTheParsersShared) {
+    test::ZpkTestPackage otherFamily;
+    otherFamily.blocks.push_back(test::ZpkPackageWriter::patternBlock("OTHER001", 64));
+    const QString loadablePath = root.filePath(QStringLiteral("loadable.zpk"));
+    test::ZpkPackageWriter::writeFile(otherFamily, loadablePath);
+    test::ZpkTestPackage damaged = otherFamily;
+    damaged.blocks.back().dataCrc = 1;
+    const QString path = root.filePath(QStringLiteral("damaged.zpk"));
+    test::ZpkPackageWriter::writeFile(damaged, path);
+    test::ScopedRegistry<FirmwareFileParser> rewriting{
+        {QSharedPointer<RewritingParser>::create(test::fileContents(loadablePath))}};
+
+    test::LogCapture log;
+    addFirmwareFile(path, catalog);
+    EXPECT_EQ(log.texts(QtInfoMsg), QStringList{QStringLiteral("No firmware found in ") + path +
+                                                 QStringLiteral(" - Block data CRC invalid.")});
 }
 
 // Every file of the folder that gives no firmware says why, in one line: the
@@ -237,6 +269,35 @@ TEST_F(FirmwarePackageSourcesTest, EveryFileThatGivesNoFirmwareSaysWhy) {
     lines.sort();
     expected.sort();
     EXPECT_EQ(lines, expected);
+}
+
+// A link to a folder is not followed, wherever it leads (out of the folder or
+// back into it), and it is not passed over without a word. A link to a file
+// is read as the file.
+TEST_F(FirmwarePackageSourcesTest, ALinkToAFolderIsNamedAndNotFollowed) {
+    const QDir folder(root.filePath(QStringLiteral("firmware")));
+    const QDir outside(root.filePath(QStringLiteral("outside")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(outside.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(test::writeFileContents(outside.filePath(QStringLiteral("outside.zpk")), "ZPK-outside"));
+    ASSERT_TRUE(test::writeFileContents(outside.filePath(QStringLiteral("linked.zpk")), "ZPK-linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), folder.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(folder.path(), folder.filePath(QStringLiteral("loop"))));
+    ASSERT_TRUE(
+        QFile::link(outside.filePath(QStringLiteral("linked.zpk")), folder.filePath(QStringLiteral("file.zpk"))));
+
+    test::LogCapture log;
+    searchDirectoryForFirmware(folder.path(), catalog);
+
+    EXPECT_EQ(catalog.added, (QList<QByteArray>{"ZPK-linked", "ZPK-linked"}));
+    QStringList lines = log.texts(QtInfoMsg).filter(QStringLiteral("No firmware found in"));
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("No firmware found in ") + folder.filePath(QStringLiteral("elsewhere")) +
+                             QStringLiteral(" - a link to a folder is not followed"),
+                         QStringLiteral("No firmware found in ") + folder.filePath(QStringLiteral("loop")) +
+                             QStringLiteral(" - a link to a folder is not followed"),
+                     }));
 }
 
 // Folders nested so deep that their path is longer than the system allows

@@ -75,7 +75,7 @@ TEST_F(TalvikFirmwareFileParserTest, ImageWithoutItsCpuNetBlockGivesNothing) {
     }
 }
 
-TEST_F(TalvikFirmwareFileParserTest, MissingGeneratorForEitherKind) {
+TEST_F(TalvikFirmwareFileParserTest, AKindWithoutGeneratorIsLoggedAndGivesNoPairs) {
     const QString path = write({cpuAppBlock(app(0x1, 0x10, 7)), cpuNetBlock(net(0x10))});
     struct Case {
         const char* name;
@@ -105,10 +105,9 @@ TEST_F(TalvikFirmwareFileParserTest, DamagedBlockIsSkippedAndTheOthersStillPair)
     EXPECT_EQ(log.count(QStringLiteral("Failed to parse HCU metadata: Header checksum mis-matched.")), 1);
 }
 
-TEST_F(TalvikFirmwareFileParserTest, EachListingLoadsThePackageItself) {
+TEST_F(TalvikFirmwareFileParserTest, BothListingsShareOneLoadOfThePackage) {
     EXPECT_TRUE(parser.parse(missingPath()).empty());
-    EXPECT_EQ(log.texts(), QStringList({"Failed to load ZPK for parsing: File does not exist",
-                                        "Failed to load ZPK for parsing: File does not exist"}));
+    EXPECT_EQ(log.texts(), QStringList({"Failed to load ZPK for parsing: File does not exist"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 #include "DetectorEndToEndTest.h"
 #include "fixtures/FileWriteCounter.h"
 #include "fixtures/ScopedTimeBase.h"
+#include "kelo/device/TunnelLocation.h"
 #include "kelo/services/DetectorRecordFile.h"
 #include "kelo/services/HcuComponentIdentifier.h"
 #include "kelo/services/Ostrel2DetectorIdentifier.h"
 #include "kelo/services/Ostrel2IdentifierCustomisations.h"
 #include "kelo/services/Ostrel2SystemIdentity.h"
+#include "kelo/services/TalvikComponentIdentifier.h"
 
 namespace kelo {
 namespace {
@@ -61,7 +64,7 @@ protected:
     QTemporaryDir folder_;
 };
 
-TEST_F(DetectorIdentifierEndToEndTest, PodInItsApplicationWithItsTalvikPart) {
+TEST_F(DetectorIdentifierEndToEndTest, PodInItsApplicationGivesItsModelsTypeAndBothPartsAreRecorded) {
     struct Case {
         const char* name;
         std::uint8_t model;
@@ -242,7 +245,42 @@ TEST_F(DetectorIdentifierEndToEndTest, EachIdentificationWritesThePodRecordOnce)
     }
 }
 
-TEST_F(DetectorIdentifierEndToEndTest, NoConnectionNoIdentity) {
+// The wait of an identification runs the event loop, so a timer may enter
+// the same identifier again: that call returns nothing at once and the
+// running identification goes on to its end, its getters and identity intact.
+TEST_F(DetectorIdentifierEndToEndTest, AnIdentifierEnteredAgainWhileItWaitsReturnsNothingAndGoesOn) {
+    auto detector = plugIn(PodMode::APPLICATION);
+    const QString location = test::hidLocationOf(*detector);
+    HcuComponentIdentifier pod({ProductTypeId::OSTREL_2_BOOTLOADER}, {ProductTypeId::OSTREL_2_CONTROL_POD},
+                               std::nullopt, DetectorType::OSTREL2_MODEL_1,
+                               &Ostrel2HcuIdentifierCustomisations::instance());
+    TalvikComponentIdentifier talvik(ProductTypeId::TALVIK_BLUETOOTH_LE_GATEWAY, std::nullopt,
+                                     &Ostrel2TalvikCustomisations::instance(),
+                                     QString::fromLatin1(TALVIK_TUNNEL_PREFIX));
+
+    // identifies with the identifier, entered again once from the event loop
+    const auto identifyEnteredAgain = [&](auto& identifier) {
+        int nestedCalls = 0;
+        bool nestedGaveIdentity = false;
+        QTimer::singleShot(0, [&] {
+            ++nestedCalls;
+            nestedGaveIdentity = identifier.identify(location).has_value();
+        });
+        const auto identity = identifier.identify(location);
+        EXPECT_EQ(nestedCalls, 1);
+        EXPECT_FALSE(nestedGaveIdentity);
+        EXPECT_EQ(identifier.state(), ComponentIdentifierBase::IDENTIFIED);
+        return identity;
+    };
+    const auto podIdentity = identifyEnteredAgain(pod);
+    ASSERT_TRUE(podIdentity);
+    EXPECT_EQ(podIdentity->detectorType, DetectorType::OSTREL2_MODEL_1);
+    const auto talvikIdentity = identifyEnteredAgain(talvik);
+    ASSERT_TRUE(talvikIdentity);
+    EXPECT_EQ(talvikIdentity->detectorType, DetectorType::OSTREL2_CORRAN);
+}
+
+TEST_F(DetectorIdentifierEndToEndTest, ALocationWithoutAConnectionGivesNoIdentityAndNoRecord) {
     HcuComponentIdentifier identifier({ProductTypeId::OSTREL_2_BOOTLOADER}, {ProductTypeId::OSTREL_2_CONTROL_POD},
                                       recordPath(), DetectorType::OSTREL2_MODEL_1,
                                       &Ostrel2HcuIdentifierCustomisations::instance());
