@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -16,7 +17,8 @@ namespace {
 
 const int requestSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The handler writes to the first, the event loop reads the second.
+// The handler writes to the first, the event loop reads the second. Both ends
+// are non-blocking and closed on exec.
 int* sockets() {
     static int pair[2] = {-1, -1};
     return pair;
@@ -25,7 +27,7 @@ int* sockets() {
 }  // namespace
 
 TerminationSignals::TerminationSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets()) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets()) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(sockets()[1], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readRequests(); });
     for (const int signal : requestSignals) {
@@ -48,15 +50,29 @@ void TerminationSignals::waitForInstallationsOf(FirmwareUpdateStateMachine& stat
     });
 }
 
+// A write that finds the socket's buffer full fails with EAGAIN at once and
+// the request is dropped: the bytes already pending stand for it. The handler
+// may interrupt any code between a failed call and its look at errno, so it
+// leaves errno as it found it.
 void TerminationSignals::handle(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     (void)!::write(sockets()[0], &byte, 1);
+    errno = savedErrno;
 }
 
+// Every pending byte is read, so that the notifier does not fire again for
+// requests that have been taken already.
 void TerminationSignals::readRequests() {
-    char byte = 0;
-    (void)!::read(sockets()[1], &byte, 1);
-    onRequest();
+    bool requested = false;
+    char bytes[256];
+    for (;;) {
+        const ssize_t count = ::read(sockets()[1], bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        requested = true;
+    }
+    if (requested) onRequest();
 }
 
 bool TerminationSignals::installing() const {

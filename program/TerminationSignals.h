@@ -14,7 +14,10 @@ class FirmwareUpdateStateMachine;
 // A session that ends (log-out, shut-down, Ctrl+C in a terminal) asks the
 // program to stop with SIGTERM, SIGINT or SIGHUP; it then leaves its event
 // loop and shuts down in order, as if the window had been closed. The signal
-// handler only writes one byte to a socket the event loop watches.
+// handler only writes one byte to a socket the event loop watches, and never
+// waits: when the socket's buffer is full the write fails at once and the
+// request is dropped, since one pending request is enough. So no flood of
+// signals can block the handler, nor the thread it interrupts.
 //
 // As the window does not close while firmware is being installed, a request
 // that comes during an installation waits for it to end: leaving the event

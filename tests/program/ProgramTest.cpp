@@ -419,6 +419,20 @@ TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector)
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
+// The output of a run asked to stop during its installation: it said once
+// that it waits, the installation ran to its end, and then it stopped once.
+void expectTheStopWaitedForTheInstallation(const QString& output) {
+    EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1) << output.toStdString();
+    const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
+    const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
+    const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
+    EXPECT_GE(waiting, 0);
+    EXPECT_GT(held, waiting) << output.toStdString();
+    EXPECT_GT(stopping, held);
+    EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+}
+
 // A session that ends during an update (the terminal closed, Ctrl+C, a
 // log-out) does not cut the installation short: the program stops once the
 // installation has ended, and a second request changes nothing.
@@ -431,21 +445,32 @@ TEST(SimulatedDetectorProgramTest, AStopRequestDuringTheInstallationWaitsForItsE
             ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunStopArgument), QString::number(signal)});
             ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
 
-            const QString output = run.output();
-            EXPECT_EQ(output.count(QString::fromLatin1(test::simulatedRunSignalSent)), 2) << output.toStdString();
-            EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1);
-            EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1);
-            // the installation ran to its end before the program stopped
-            const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
-            const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
-            const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
-            EXPECT_GE(waiting, 0);
-            EXPECT_GT(held, waiting) << output.toStdString();
-            EXPECT_GT(stopping, held);
-            EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+            EXPECT_EQ(run.output().count(QString::fromLatin1(test::simulatedRunSignalSent)), 2)
+                << run.output().toStdString();
+            expectTheStopWaitedForTheInstallation(run.output());
         }
         EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
     }
+}
+
+// Thousands of SIGTERM from a tight loop, faster than the event loop reads
+// them, neither block the program in its signal handler nor cut the
+// installation short: one pending request is enough. Should the program
+// hang, the run's watchdog ends it and the test fails.
+TEST(SimulatedDetectorProgramTest, AFloodOfStopRequestsDuringTheInstallationBlocksNothing) {
+    ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+    test::simulatedRunPackage().write(sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk"));
+    {
+        ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunFloodArgument), QStringLiteral("5000")});
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+        EXPECT_EQ(run.output().count(QString::fromLatin1(test::simulatedRunFloodSent)), 1)
+            << run.output().toStdString();
+        EXPECT_LT(run.output().indexOf(QString::fromLatin1(test::simulatedRunFloodSent)),
+                  run.output().indexOf(QStringLiteral("Stopping once the installation has ended")));
+        expectTheStopWaitedForTheInstallation(run.output());
+    }
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
 }  // namespace
