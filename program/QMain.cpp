@@ -65,6 +65,9 @@ void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
 }  // namespace
 
 int qMain(int argc, char* argv[]) {
+    // Before anything writes a file: the font configuration's cache, the log,
+    // the settings.
+    ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     // after the application, which sets the locale that fontconfig reads numbers with
     FontConfigurationLoad fontConfiguration;

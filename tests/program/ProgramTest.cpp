@@ -105,26 +105,34 @@ private:
     QTemporaryDir root_;
 };
 
-// The program's process, with a file-size limit when one is given: writes
-// past it fail as on a disk that fills during the run.
+// What the program meets at a file-size limit: SIGXFSZ ignored, so that
+// writes past it fail as on a disk that fills during the run, or at its
+// default action, as a shell leaves it under "ulimit -f".
+enum class FileSizeSignal { IGNORED, DEFAULT };
+
+// The program's process, with a file-size limit when one is given.
 class ProgramProcess : public QProcess {
 public:
-    explicit ProgramProcess(long long fileSizeLimit) : fileSizeLimit_(fileSizeLimit) {}
+    ProgramProcess(long long fileSizeLimit, FileSizeSignal fileSizeSignal)
+        : fileSizeLimit_(fileSizeLimit), fileSizeSignal_(fileSizeSignal) {}
 
 protected:
     void setupChildProcess() override {
         if (fileSizeLimit_ > 0) test::limitFileSize(fileSizeLimit_);
+        if (fileSizeSignal_ == FileSizeSignal::DEFAULT) std::signal(SIGXFSZ, SIG_DFL);
     }
 
 private:
     const long long fileSizeLimit_;
+    const FileSizeSignal fileSizeSignal_;
 };
 
 // One run of the program, with its standard output collected as it arrives.
 class ProgramRun {
 public:
-    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0)
-        : process_(fileSizeLimit) {
+    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0,
+                        FileSizeSignal fileSizeSignal = FileSizeSignal::IGNORED)
+        : process_(fileSizeLimit, fileSizeSignal) {
         process_.setProcessEnvironment(sandbox.environment());
         process_.setWorkingDirectory(sandbox.workFolder());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -287,6 +295,30 @@ TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKey
     EXPECT_EQ(QDir(QFileInfo(sandbox.settingsFile()).absolutePath())
                   .entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("\"quorvel-update-utility\".ini")});
+}
+
+// Under a small file-size limit with SIGXFSZ at its default action, as a
+// shell leaves it under "ulimit -f", the log file stops taking lines at its
+// first one: the program is not killed by the signal, says once that it
+// cannot write the log, logs on to standard output and ends normally.
+TEST(ProgramTest, ALogFileStoppedByAFileSizeLimitIsSaidOnceAndTheRunGoesOn) {
+    ProgramSandbox sandbox;
+    const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+    const QString log = sandbox.dataFolder() + QStringLiteral("/log_0");
+    constexpr long long limit = 64;
+    {
+        ProgramRun run(sandbox, {}, limit, FileSizeSignal::DEFAULT);
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("No firmware found in ") + notes))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        const QString warning = QStringLiteral("   Loc: [:0] W - Log file \"%1\" cannot be written - File too large, "
+                                               "logging to standard output only\n")
+                                    .arg(log);
+        EXPECT_EQ(run.output().count(warning), 1) << run.output().toStdString();
+        EXPECT_TRUE(run.output().contains(QStringLiteral("   Loc: [:0] I - Stopping on a termination request\n")));
+    }
+    EXPECT_LE(QFileInfo(log).size(), limit);
 }
 
 // A FIFO where the settings file or this run's log slot lies would block the
