@@ -8,9 +8,9 @@ namespace kelo {
 // configuration the first time a font is asked for. Started here, that work
 // runs on a thread of its own while start-up reads the settings and the
 // packages; start-up waits for it (wait) just before it creates the window,
-// whose constructor registers the program's typefaces and so asks fontconfig
-// first. Fontconfig sets its configuration up once and atomically, so a font
-// asked for on another thread meanwhile would be safe as well.
+// whose constructor registers the program's typefaces with fontconfig.
+// Fontconfig sets its configuration up once and atomically, so a font asked
+// for on another thread meanwhile would be safe as well.
 class FontConfigurationLoad {
 public:
     FontConfigurationLoad();

@@ -109,7 +109,7 @@ int qMain(int argc, char* argv[]) {
         loadFirmware(catalog);
 
         FirmwareUpdateStateMachine stateMachine(catalog);
-        // the window's constructor registers the program's typefaces, the first thing that asks fontconfig
+        // the window's constructor registers the program's typefaces with fontconfig
         fontConfiguration.wait();
         MainWindow window(stateMachine, catalog);
         // after the window, so that it shows how the installation ended before the program stops
