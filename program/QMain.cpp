@@ -3,23 +3,11 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QPointer>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTranslator>
 #include <QUrl>
-
-#include <csignal>
-#include <memory>
-#include <system_error>
-#include <thread>
-
-#include <fontconfig/fontconfig.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "kelo/app/ApplicationConfiguration.h"
 #include "kelo/app/Configurator.h"
@@ -34,6 +22,8 @@
 #include "kelo/ui/MainWindow.h"
 #include "kelo/ui/ScreenshotMode.h"
 #include "kelo/ui/Translations.h"
+#include "program/FontConfigurationLoad.h"
+#include "program/TerminationSignals.h"
 
 namespace kelo {
 
@@ -57,115 +47,6 @@ QString settingsRoot() {
     return location;
 }
 
-// A session that ends (log-out, shut-down, Ctrl+C in a terminal) asks the
-// program to stop with SIGTERM, SIGINT or SIGHUP; it then leaves its event
-// loop and shuts down in order, as if the window had been closed. The signal
-// handler only writes one byte to a socket the event loop watches.
-//
-// As the window does not close while firmware is being installed, a request
-// that comes during an installation waits for it to end: leaving the event
-// loop then would tear the installation down half-way and could leave the
-// detector half-updated. Requests after the first change nothing.
-class TerminationSignals {
-public:
-    TerminationSignals() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets()) != 0) return;
-        notifier_ = std::make_unique<QSocketNotifier>(sockets()[1], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char byte = 0;
-            (void)!::read(sockets()[1], &byte, 1);
-            onRequest();
-        });
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            struct sigaction action = {};
-            action.sa_handler = &TerminationSignals::handle;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
-            ::sigaction(signal, &action, nullptr);
-        }
-    }
-    ~TerminationSignals() {
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
-    }
-    TerminationSignals(const TerminationSignals&) = delete;
-    TerminationSignals& operator=(const TerminationSignals&) = delete;
-
-    // From here on a request waits while this state machine installs.
-    void waitForInstallationsOf(FirmwareUpdateStateMachine& stateMachine) {
-        stateMachine_ = &stateMachine;
-        QObject::connect(&stateMachine, &FirmwareUpdateStateMachine::stateChanged, &context_, [this] {
-            if (stopRequested_ && !installing()) stop();
-        });
-    }
-
-private:
-    static int* sockets() {
-        static int pair[2] = {-1, -1};
-        return pair;
-    }
-    static void handle(int) {
-        const char byte = 1;
-        (void)!::write(sockets()[0], &byte, 1);
-    }
-
-    bool installing() const {
-        if (!stateMachine_) return false;
-        const FirmwareUpdateStateMachine::State state = stateMachine_->state();
-        return state == FirmwareUpdateStateMachine::INSTALLING_FIRMWARE ||
-               state == FirmwareUpdateStateMachine::CONTINUING_INCOMPLETE_UPDATE;
-    }
-
-    void onRequest() {
-        if (stopRequested_) return;
-        stopRequested_ = true;
-        if (installing()) {
-            qInfo("Stopping once the installation has ended");
-            return;
-        }
-        stop();
-    }
-
-    void stop() {
-        if (stopped_) return;
-        stopped_ = true;
-        qInfo("Stopping on a termination request");
-        QCoreApplication::quit();
-    }
-
-    std::unique_ptr<QSocketNotifier> notifier_;
-    QObject context_;
-    QPointer<FirmwareUpdateStateMachine> stateMachine_;
-    bool stopRequested_ = false;
-    bool stopped_ = false;
-};
-
-// Fontconfig reads and parses some sixty files of the system's font
-// configuration the first time a font is asked for, which the window's first
-// text would wait for. It is loaded on a thread of its own while start-up
-// reads the settings and the packages, and the window waits for it before it
-// registers its fonts. Fontconfig sets its configuration up once and
-// atomically, so a font asked for meanwhile would be safe as well.
-class FontConfigurationLoad {
-public:
-    FontConfigurationLoad() {
-        try {
-            thread_ = std::thread([] { FcInit(); });
-        } catch (const std::system_error&) {
-            // without a thread the first font loads it, as it would anyway
-        }
-    }
-    ~FontConfigurationLoad() { wait(); }
-    FontConfigurationLoad(const FontConfigurationLoad&) = delete;
-    FontConfigurationLoad& operator=(const FontConfigurationLoad&) = delete;
-
-    void wait() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
-
 // Every package that reaches the catalogue at a start: those compiled into
 // the resources, those in the firmware folder beside the executable
 // (subfolders included) and those stored in the executable.
@@ -184,6 +65,9 @@ void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
 }  // namespace
 
 int qMain(int argc, char* argv[]) {
+    // Before anything writes a file: the font configuration's cache, the log,
+    // the settings.
+    ignoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     // after the application, which sets the locale that fontconfig reads numbers with
     FontConfigurationLoad fontConfiguration;
@@ -225,6 +109,7 @@ int qMain(int argc, char* argv[]) {
         loadFirmware(catalog);
 
         FirmwareUpdateStateMachine stateMachine(catalog);
+        // the window's constructor registers the program's typefaces with fontconfig
         fontConfiguration.wait();
         MainWindow window(stateMachine, catalog);
         // after the window, so that it shows how the installation ended before the program stops

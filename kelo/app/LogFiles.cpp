@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -26,9 +28,23 @@ const char* const cleanShutdownKey = "clean_shutdown";
 const char* const lastLogFilePathKey = "last_log_file_path";
 const char* const logFileNumberKey = "log_file_number";
 
-// Process-wide, so that the handler can write until the process ends.
-QFile& logFile() {
-    static QFile file;
+// The run's log file, process-wide so that the handler can write until the
+// process ends. Written with plain writes of whole lines, so that a failed
+// write is seen with the system's reason and leaves nothing behind in a
+// buffer to be tried again.
+struct LogFile {
+    QString path;
+    int descriptor = -1;  // -1 while the run has no log file
+
+    bool isOpen() const { return descriptor >= 0; }
+    void close() {
+        if (descriptor >= 0) ::close(descriptor);
+        descriptor = -1;
+    }
+};
+
+LogFile& logFile() {
+    static LogFile file;
     return file;
 }
 
@@ -77,12 +93,19 @@ QString notRegularText(const QString& path) {
     return QStringLiteral("Log file \"%1\" is not a regular file, logging to standard output only").arg(path);
 }
 
+// Said once when writing the log file stops working (a full disk, a file-size
+// limit, an I/O error): the lines go on to standard output only.
+QString notWritableText(const QString& path, int error) {
+    return QStringLiteral("Log file \"%1\" cannot be written - %2, logging to standard output only")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 // Opens this run's slot, truncated. A slot that is not a regular file is never
 // opened: a FIFO would block the open until a reader came, on the GUI thread
 // before the window exists. The look comes first, and the open itself does not
 // wait, in case something else takes the name in between. Returns why there is
 // no log file, empty when it is open.
-QString openLogFile(QFile& file, const QString& path, const QDir& dataDirectory) {
+QString openLogFile(LogFile& file, const QString& path, const QDir& dataDirectory) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) return notRegularText(path);
     const int descriptor =
@@ -96,9 +119,36 @@ QString openLogFile(QFile& file, const QString& path, const QDir& dataDirectory)
         ::close(descriptor);
         return notRegularText(path);
     }
-    // On this platform text mode changes nothing: lines end in a line feed.
-    file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle);
+    // On this platform lines end in a line feed, as the handler writes them.
+    file.path = path;
+    file.descriptor = descriptor;
     return {};
+}
+
+// Writes all of bytes to descriptor; returns 0 when all went, else the
+// system's reason of the write that failed. A write cut short (at a file-size
+// limit, on a disk that just filled) is followed by one for the rest, which
+// then fails with that reason.
+int writeAll(int descriptor, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        data += written;
+        left -= std::size_t(written);
+    }
+    return 0;
+}
+
+void writeToStandardOutput(const QByteArray& bytes) {
+    QFile& output = standardOutputFile();
+    // no standard output: a write to a closed file would make Qt complain on every line
+    if (!output.isOpen()) return;
+    output.write(bytes);
+    output.flush();
 }
 
 // A message text may carry what came from outside (a file name from the
@@ -136,6 +186,8 @@ QString logFilePath(const QDir& dataDirectory, int slot) {
     return QStringLiteral("%1/log_%2").arg(dataDirectory.absolutePath()).arg(slot);
 }
 
+void ignoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int nextLogSlot(int storedSlot) {
     if (storedSlot < 0 || storedSlot >= logSlotCount - 1) return 0;
     return storedSlot + 1;
@@ -149,14 +201,15 @@ QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
     const QString path = logFilePath(dataDirectory, slot);
     settings.setValue(lastLogFilePathKey, path);
 
+    ignoreFileSizeLimitSignal();
     QString problem;
     {
         const QMutexLocker locker(&handlerLock());
         QFile& output = standardOutputFile();
         if (output.isOpen()) output.close();
         output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
-        QFile& file = logFile();
-        if (file.isOpen()) file.close();
+        LogFile& file = logFile();
+        file.close();
         problem = openLogFile(file, path, dataDirectory);
     }
 
@@ -190,13 +243,17 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtDebugMsg) return;
     const QByteArray bytes = formatLogLine(type, context, text);
     const QMutexLocker locker(&handlerLock());
-    // Either may be closed (no log file this run, no standard output), and a
-    // write to a closed file would make Qt complain about it on every line.
-    for (QFile* file : {&logFile(), &standardOutputFile()}) {
-        if (!file->isOpen()) continue;
-        file->write(bytes);
-        file->flush();
+    LogFile& file = logFile();
+    if (file.isOpen()) {
+        const int failure = writeAll(file.descriptor, bytes);
+        if (failure != 0) {
+            // Closed, so that this is said once and no later line lands after a gap.
+            file.close();
+            writeToStandardOutput(
+                formatLogLine(QtWarningMsg, QMessageLogContext(), notWritableText(file.path, failure)));
+        }
     }
+    writeToStandardOutput(bytes);
 }
 
 }  // namespace kelo

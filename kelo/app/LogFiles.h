@@ -27,6 +27,12 @@ constexpr int logSlotCount = 5;
 // The log path of slot in dataDirectory.
 QString logFilePath(const QDir& dataDirectory, int slot);
 
+// Lets a write past the process's file-size limit (as "ulimit -f" sets it)
+// fail with its reason ("File too large") like any other failed write,
+// instead of ending the process with SIGXFSZ, whose default action a shell
+// leaves in place. Process-wide; setUpLogFiles calls it first.
+void ignoreFileSizeLimitSignal();
+
 // Copies the previous run's log when "clean_shutdown" reads false, picks the
 // next slot, records it with its path in settings (saving is the caller's),
 // opens standard output and the log file, then installs messageHandler.
@@ -44,6 +50,9 @@ int nextLogSlot(int storedSlot);
 QByteArray formatLogLine(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 // The handler installed by setUpLogFiles. Safe to call from any thread.
+// When a write to the log file fails (a full disk, a file-size limit, an I/O
+// error), the file is closed and one warning on standard output names it and
+// the system's reason; the lines go on to standard output.
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 }  // namespace kelo

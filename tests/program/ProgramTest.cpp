@@ -105,26 +105,34 @@ private:
     QTemporaryDir root_;
 };
 
-// The program's process, with a file-size limit when one is given: writes
-// past it fail as on a disk that fills during the run.
+// What the program meets at a file-size limit: SIGXFSZ ignored, so that
+// writes past it fail as on a disk that fills during the run, or at its
+// default action, as a shell leaves it under "ulimit -f".
+enum class FileSizeSignal { IGNORED, DEFAULT };
+
+// The program's process, with a file-size limit when one is given.
 class ProgramProcess : public QProcess {
 public:
-    explicit ProgramProcess(long long fileSizeLimit) : fileSizeLimit_(fileSizeLimit) {}
+    ProgramProcess(long long fileSizeLimit, FileSizeSignal fileSizeSignal)
+        : fileSizeLimit_(fileSizeLimit), fileSizeSignal_(fileSizeSignal) {}
 
 protected:
     void setupChildProcess() override {
         if (fileSizeLimit_ > 0) test::limitFileSize(fileSizeLimit_);
+        if (fileSizeSignal_ == FileSizeSignal::DEFAULT) std::signal(SIGXFSZ, SIG_DFL);
     }
 
 private:
     const long long fileSizeLimit_;
+    const FileSizeSignal fileSizeSignal_;
 };
 
 // One run of the program, with its standard output collected as it arrives.
 class ProgramRun {
 public:
-    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0)
-        : process_(fileSizeLimit) {
+    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0,
+                        FileSizeSignal fileSizeSignal = FileSizeSignal::IGNORED)
+        : process_(fileSizeLimit, fileSizeSignal) {
         process_.setProcessEnvironment(sandbox.environment());
         process_.setWorkingDirectory(sandbox.workFolder());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -289,6 +297,30 @@ TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKey
               QStringList{QStringLiteral("\"quorvel-update-utility\".ini")});
 }
 
+// Under a small file-size limit with SIGXFSZ at its default action, as a
+// shell leaves it under "ulimit -f", the log file stops taking lines at its
+// first one: the program is not killed by the signal, says once that it
+// cannot write the log, logs on to standard output and ends normally.
+TEST(ProgramTest, ALogFileStoppedByAFileSizeLimitIsSaidOnceAndTheRunGoesOn) {
+    ProgramSandbox sandbox;
+    const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+    const QString log = sandbox.dataFolder() + QStringLiteral("/log_0");
+    constexpr long long limit = 64;
+    {
+        ProgramRun run(sandbox, {}, limit, FileSizeSignal::DEFAULT);
+        ASSERT_TRUE(run.waitForLine(QStringLiteral("No firmware found in ") + notes))
+            << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        const QString warning = QStringLiteral("   Loc: [:0] W - Log file \"%1\" cannot be written - File too large, "
+                                               "logging to standard output only\n")
+                                    .arg(log);
+        EXPECT_EQ(run.output().count(warning), 1) << run.output().toStdString();
+        EXPECT_TRUE(run.output().contains(QStringLiteral("   Loc: [:0] I - Stopping on a termination request\n")));
+    }
+    EXPECT_LE(QFileInfo(log).size(), limit);
+}
+
 // A FIFO where the settings file or this run's log slot lies would block the
 // start in its open, before the event loop could take a termination request.
 // The run must start, say so and stop on request; the watchdog of the run
@@ -439,6 +471,20 @@ TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector)
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
+// The output of a run asked to stop during its installation: it said once
+// that it waits, the installation ran to its end, and then it stopped once.
+void expectTheStopWaitedForTheInstallation(const QString& output) {
+    EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1) << output.toStdString();
+    const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
+    const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
+    const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
+    EXPECT_GE(waiting, 0);
+    EXPECT_GT(held, waiting) << output.toStdString();
+    EXPECT_GT(stopping, held);
+    EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+}
+
 // A session that ends during an update (the terminal closed, Ctrl+C, a
 // log-out) does not cut the installation short: the program stops once the
 // installation has ended, and a second request changes nothing.
@@ -451,21 +497,32 @@ TEST(SimulatedDetectorProgramTest, AStopRequestDuringTheInstallationWaitsForItsE
             ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunStopArgument), QString::number(signal)});
             ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
 
-            const QString output = run.output();
-            EXPECT_EQ(output.count(QString::fromLatin1(test::simulatedRunSignalSent)), 2) << output.toStdString();
-            EXPECT_EQ(output.count(QStringLiteral("Stopping once the installation has ended")), 1);
-            EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1);
-            // the installation ran to its end before the program stopped
-            const int waiting = output.indexOf(QStringLiteral("Stopping once the installation has ended"));
-            const int held = output.indexOf(QString::fromLatin1(test::simulatedRunImagesReceived));
-            const int stopping = output.indexOf(QStringLiteral("Stopping on a termination request"));
-            EXPECT_GE(waiting, 0);
-            EXPECT_GT(held, waiting) << output.toStdString();
-            EXPECT_GT(stopping, held);
-            EXPECT_TRUE(output.contains(QStringLiteral("Simulated run: page pageInstallationComplete")));
+            EXPECT_EQ(run.output().count(QString::fromLatin1(test::simulatedRunSignalSent)), 2)
+                << run.output().toStdString();
+            expectTheStopWaitedForTheInstallation(run.output());
         }
         EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
     }
+}
+
+// Thousands of SIGTERM from a tight loop, faster than the event loop reads
+// them, neither block the program in its signal handler nor cut the
+// installation short: one pending request is enough. Should the program
+// hang, the run's watchdog ends it and the test fails.
+TEST(SimulatedDetectorProgramTest, AFloodOfStopRequestsDuringTheInstallationBlocksNothing) {
+    ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+    test::simulatedRunPackage().write(sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk"));
+    {
+        ProgramRun run(sandbox, {QString::fromLatin1(test::simulatedRunFloodArgument), QStringLiteral("5000")});
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+
+        EXPECT_EQ(run.output().count(QString::fromLatin1(test::simulatedRunFloodSent)), 1)
+            << run.output().toStdString();
+        EXPECT_LT(run.output().indexOf(QString::fromLatin1(test::simulatedRunFloodSent)),
+                  run.output().indexOf(QStringLiteral("Stopping once the installation has ended")));
+        expectTheStopWaitedForTheInstallation(run.output());
+    }
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
 }  // namespace

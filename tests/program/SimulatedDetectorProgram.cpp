@@ -9,7 +9,9 @@
 //
 // Started with simulatedRunStopArgument and a signal number, it sends the
 // program that signal at the first and again at the second chunk the
-// control pod takes, as a session that ends during an update does.
+// control pod takes, as a session that ends during an update does. Started
+// with simulatedRunFloodArgument and a count, it sends that many SIGTERM at
+// the first chunk, as a flood of requests would.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -104,19 +107,40 @@ private:
                received(detector_->talvik(), simfile::TALVIK_CPUNET) == package_.cpuNetImage();
     }
 
-    void stopDuringTheControlPodTransfer() {
+    // The number after option on the command line, 0 when there is none.
+    static int argumentAfter(const char* option) {
         const QStringList arguments = QCoreApplication::arguments();
-        const int at = arguments.indexOf(QString::fromLatin1(simulatedRunStopArgument));
-        if (at < 0 || at + 1 >= arguments.size()) return;
-        const int signal = arguments[at + 1].toInt();
+        const int at = arguments.indexOf(QString::fromLatin1(option));
+        if (at < 0 || at + 1 >= arguments.size()) return 0;
+        return arguments[at + 1].toInt();
+    }
+
+    // From a thread of its own, so that the signals arrive while the GUI
+    // thread waits here and reads none of the requests.
+    static void sendFlood(int count) {
+        std::thread sender([count] {
+            for (int i = 0; i < count; ++i) ::kill(::getpid(), SIGTERM);
+        });
+        sender.join();
+    }
+
+    void stopDuringTheControlPodTransfer() {
+        const int signal = argumentAfter(simulatedRunStopArgument);
+        const int flood = argumentAfter(simulatedRunFloodArgument);
+        if (signal <= 0 && flood <= 0) return;
         SimPersona& pod = detector_->podBootloader();
         for (const SimAnswerRow& row : simAnswerTable()) {
             if (row.commandId != simcommand::FILE_PUT || (row.personas & simpersona::POD_BOOTLOADER) == 0) continue;
-            pod.setHandler(simcommand::FILE_PUT, [this, row, signal, &pod](const SimRequest& request) {
+            pod.setHandler(simcommand::FILE_PUT, [this, row, signal, flood, &pod](const SimRequest& request) {
                 const bool chunk = request.kind == simkind::SET && request.body.size() > 8;
-                if (chunk && ++chunksTaken_ <= 2) {
+                if (chunk) ++chunksTaken_;
+                if (chunk && signal > 0 && chunksTaken_ <= 2) {
                     qInfo().noquote() << simulatedRunSignalSent;
                     ::kill(::getpid(), signal);
+                }
+                if (chunk && flood > 0 && chunksTaken_ == 1) {
+                    sendFlood(flood);
+                    qInfo().noquote() << simulatedRunFloodSent;
                 }
                 return row.answer(*detector_, pod, request);
             });

@@ -19,5 +19,10 @@ inline constexpr const char* simulatedRunSignalSent = "Simulated run: stop signa
 // Followed by a signal number: the build sends itself that signal during the
 // control-pod transfer.
 inline constexpr const char* simulatedRunStopArgument = "--simulated-run-stop-signal";
+// Followed by a count: at the control pod's first chunk the build sends
+// itself that many SIGTERM from a thread in a tight loop, faster than its
+// event loop could read them, and answers the chunk once all are sent.
+inline constexpr const char* simulatedRunFloodArgument = "--simulated-run-stop-flood";
+inline constexpr const char* simulatedRunFloodSent = "Simulated run: a flood of stop signals sent";
 
 }  // namespace kelo::test

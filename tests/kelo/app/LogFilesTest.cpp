@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "fixtures/ChildProcess.h"
@@ -190,6 +192,48 @@ TEST_F(LogFilesTest, AFolderWhereNoLogFileCanBeWrittenGivesOneWarningThatSaysWhy
     // Qt's complaint about writes to a closed file came once per line
     EXPECT_FALSE(childErrors().contains("device not open")) << childErrors().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataDirectory.absolutePath() + QStringLiteral("/log_0")));
+}
+
+// A log file that stops taking lines mid-run, here at a file-size limit with
+// SIGXFSZ at its default action, as a shell leaves it under "ulimit -f":
+// the process is not killed, one warning on standard output names the file
+// and the system's reason, and every line still reaches standard output.
+// Standard output is a pipe, which the limit does not touch.
+TEST_F(LogFilesTest, ALogFileThatStopsTakingLinesIsSaidOnceAndTheLinesGoOnToStandardOutput) {
+    const QByteArray line = "   Loc: [:0] I - a line of the run\n";
+    // room for two lines and part of the third
+    const int limit = 2 * line.size() + 10;
+    const QString path = dataDirectory.absolutePath() + QStringLiteral("/log_0");
+    int output[2] = {-1, -1};
+    ASSERT_EQ(::pipe(output), 0);
+    const bool ended = test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        ::close(output[0]);
+        if (::dup2(output[1], 1) < 0) return false;
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit fileSize{};
+        if (getrlimit(RLIMIT_FSIZE, &fileSize) != 0) return false;
+        fileSize.rlim_cur = rlim_t(limit);
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return false;
+        SettingsFile store(settingsPath());
+        setUpLogFiles(store, dataDirectory);
+        for (int i = 0; i < 5; ++i) qInfo("a line of the run");
+        // lifted again for the settings' save as the store goes, which is not this test's
+        fileSize.rlim_cur = fileSize.rlim_max;
+        return setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+    });
+    ::close(output[1]);
+    QFile reader;
+    ASSERT_TRUE(reader.open(output[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray written = reader.readAll();
+
+    ASSERT_TRUE(ended) << written.toStdString();
+    const QByteArray warning = QStringLiteral("   Loc: [:0] W - Log file \"%1\" cannot be written - File too large, "
+                                              "logging to standard output only\n")
+                                   .arg(path)
+                                   .toLatin1();
+    EXPECT_EQ(written.toStdString(), (line + line + warning + line + line + line).toStdString());
+    // what the limit let through, and nothing after it
+    EXPECT_EQ(test::fileContents(path), (line + line + line).left(limit));
 }
 
 TEST_F(LogFilesTest, AMessageWithLineBreaksIsWrittenAsOneLine) {
