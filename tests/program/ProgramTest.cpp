@@ -415,15 +415,18 @@ TEST(ProgramTest, TheScreenshotModeKeepsTheStoredLanguage) {
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }
 
-// Counts what happens to files in the folders it watches (inotify).
+// Counts what happens to files in the folders it watches (inotify), in a
+// shared folder only to files whose names begin with a prefix.
 class FolderEvents {
 public:
-    explicit FolderEvents(const QStringList& folders) {
+    FolderEvents(const QStringList& folders, const QString& sharedFolder, const QString& prefix)
+        : prefix_(QFile::encodeName(prefix)) {
         descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const uint32_t events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE;
         for (const QString& folder : folders) {
-            ::inotify_add_watch(descriptor_, QFile::encodeName(folder).constData(),
-                                IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
+            ::inotify_add_watch(descriptor_, QFile::encodeName(folder).constData(), events);
         }
+        shared_ = ::inotify_add_watch(descriptor_, QFile::encodeName(sharedFolder).constData(), events);
     }
     ~FolderEvents() { ::close(descriptor_); }
     FolderEvents(const FolderEvents&) = delete;
@@ -435,22 +438,27 @@ public:
         alignas(inotify_event) char buffer[16384];
         int count = 0;
         for (ssize_t length; (length = ::read(descriptor_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t offset = 0; offset < length; ++count) {
+            for (ssize_t offset = 0; offset < length;) {
                 inotify_event event;
                 std::memcpy(&event, buffer + offset, sizeof event);
+                const QByteArray name(buffer + offset + sizeof event);
                 offset += static_cast<ssize_t>(sizeof event + event.len);
+                if (event.wd != shared_ || (event.len > 0 && name.startsWith(prefix_))) ++count;
             }
         }
         return count;
     }
 
 private:
+    const QByteArray prefix_;
     int descriptor_ = -1;
+    int shared_ = -1;
 };
 
 // Runs killed (SIGKILL) at many points of their saves, at the start and in
 // the shut-down, each after a different number of file events in the
-// settings and runtime folders, then one clean start: afterwards no file but
+// settings and runtime folders (and on the settings' names in the
+// shared-memory folder), then one clean start: afterwards no file but
 // the settings file holds a key, beside it, in the runtime folder or in the
 // shared-memory folder, where earlier versions drafted the settings. The
 // settings carry a mark of this test's own, so that only copies of them count.
@@ -464,7 +472,8 @@ TEST(ProgramTest, RunsKilledDuringSavesLeaveNoCopyOfTheKeysOnceTheNextRunHasSave
                                         "[General]\nmark=" + mark + "\n\n" + test::testKeySettings()));
     const QString settingsFolder = QFileInfo(sandbox.settingsFile()).absolutePath();
     const QString runtime = sandbox.path(QStringLiteral("runtime"));
-    FolderEvents events({settingsFolder, runtime});
+    FolderEvents events({settingsFolder, runtime}, QStringLiteral("/dev/shm"),
+                        QFileInfo(sandbox.settingsFile()).fileName());
     ASSERT_TRUE(events.available());
 
     struct KillPoint {

@@ -460,7 +460,8 @@ TEST_F(SettingsTest, TheFirstSaveOfARunRemovesEarlierDraftsFromTheRuntimeFolder)
 
 // Two programs that save the same file at once, each its own key, many
 // times: each save re-reads the file under the lock, so neither loses what
-// the other wrote.
+// the other wrote. Each looks before every save whether its last value is
+// still in the file.
 TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
     constexpr int saves = 150;
     ASSERT_TRUE(test::writeFileContents(path, userSettings()));
@@ -468,12 +469,13 @@ TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         SettingsFile settings(path);
-        bool saved = true;
+        bool kept = true;
         for (int count = 1; count <= saves; ++count) {
+            if (count > 1 && test::storedSetting(path, key).toInt() != count - 1) kept = false;
             settings.setValue(key, count);
-            saved = settings.save() && saved;
+            kept = settings.save() && kept;
         }
-        ::_exit(saved ? 0 : 1);
+        ::_exit(kept ? 0 : 1);
     };
     const pid_t first = saver(QStringLiteral("log_file_number"));
     const pid_t second = saver(QStringLiteral("keys/saves"));
