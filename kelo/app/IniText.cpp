@@ -376,28 +376,23 @@ QByteArray iniTextWithChanges(const QByteArray& text, const QMap<QString, QVaria
         }
     }
 
-    // applied from the end, so that the positions before each edit hold;
-    // insertions at one place keep the order they were made in
+    // Applied from the end, so that the positions before each edit hold.
+    // At one place the insertions come first, in the order they were made,
+    // then the replacement of the line that starts there, if any.
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& first, const Edit& second) {
-        return first.begin > second.begin;
+        if (first.begin != second.begin) return first.begin > second.begin;
+        return (first.begin == first.end) && (second.begin != second.end);
     });
     QByteArray result = text;
     for (int index = 0; index < edits.size();) {
-        int next = index;
-        QByteArray inserted;
-        int end = edits.at(index).end;
-        // every insertion at this place, in the order made, then a replacement
-        QVector<Edit> here;
-        while (next < edits.size() && edits.at(next).begin == edits.at(index).begin) here.append(edits.at(next++));
-        std::stable_sort(here.begin(), here.end(), [](const Edit& first, const Edit& second) {
-            return (first.begin == first.end) > (second.begin == second.end);
-        });
-        for (const Edit& edit : here) {
-            inserted += edit.replacement;
-            end = std::max(end, edit.end);
+        const int begin = edits.at(index).begin;
+        int end = begin;
+        QByteArray replacement;
+        for (; index < edits.size() && edits.at(index).begin == begin; ++index) {
+            replacement += edits.at(index).replacement;
+            end = std::max(end, edits.at(index).end);
         }
-        result.replace(edits.at(index).begin, end - edits.at(index).begin, inserted);
-        index = next;
+        result.replace(begin, end - begin, replacement);
     }
     return result;
 }

@@ -292,9 +292,12 @@ TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKey
         EXPECT_EQ(run.output().count(failure), 1) << run.output().toStdString();
     }
     EXPECT_EQ(test::fileContents(sandbox.settingsFile()), settings);
+    // beside it only the lock file of the saves, which holds nothing
     EXPECT_EQ(QDir(QFileInfo(sandbox.settingsFile()).absolutePath())
                   .entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("\"quorvel-update-utility\".ini")});
+              (QStringList{QStringLiteral("\"quorvel-update-utility\".ini"),
+                           QStringLiteral("\"quorvel-update-utility\".ini.lock")}));
+    EXPECT_EQ(QFileInfo(sandbox.settingsFile() + QStringLiteral(".lock")).size(), 0);
 }
 
 // A FIFO where the settings file or this run's log slot lies would block the
