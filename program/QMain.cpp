@@ -116,19 +116,30 @@ int qMain(int argc, char* argv[]) {
         terminationSignals.waitForInstallationsOf(stateMachine);
         window.setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
 
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));
+        const bool screenshotMode = arguments.contains(QStringLiteral("--ss-for-marketing"));
+
         registerLanguages(window);
         QTranslator translator;
         QCoreApplication::installTranslator(&translator);
-        loadTranslations(initialLanguage(*settings, userInterfaceLocaleName()), translator, window);
+        // The screenshot mode shows every language and leaves the stored one as it was.
+        const QString language = initialLanguage(*settings, userInterfaceLocaleName());
+        if (screenshotMode) {
+            showLanguage(language, translator, window);
+        } else {
+            loadTranslations(language, translator, window, *settings);
+        }
         QObject::connect(&window, &MainWindow::languageChangeRequested,
-                         [&translator, &window](const QString& code) { loadTranslations(code, translator, window); });
+                         [&translator, &window, &settings](const QString& code) {
+                             loadTranslations(code, translator, window, *settings);
+                         });
 
         restoreWindowGeometry(window, *settings);
         window.show();
 
-        QStringList arguments;
-        for (int i = 0; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));
-        if (arguments.contains(QStringLiteral("--ss-for-marketing"))) startScreenshotMode(window, translator);
+        // A run in the screenshot mode is for its pictures: it ends once they are saved.
+        if (screenshotMode) startScreenshotMode(window, translator, [] { QCoreApplication::quit(); });
 
         const int exitCode = QApplication::exec();
 

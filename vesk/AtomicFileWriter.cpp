@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace vesk {
 
 namespace {
@@ -18,7 +23,8 @@ bool isAsciiLetter(QChar character) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path) : path_(path), file_(path) {
+AtomicFileWriter::AtomicFileWriter(const QString& path, NewFileAccess access)
+    : path_(path), access_(access), file_(path) {
     // Writing straight into the target would lose the old contents on a failure.
     file_.setDirectWriteFallback(false);
 }
@@ -48,7 +54,15 @@ void AtomicFileWriter::removeLeftovers() const {
 bool AtomicFileWriter::open() {
     if (failure_ != Failure::None) return false;
     removeLeftovers();
+    // QSaveFile gives the temporary file the mode of the file it replaces.
+    const bool replacing = QFileInfo::exists(path_);
     if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);
+    if (access_ == NewFileAccess::OWNER_ONLY && !replacing && ::fchmod(file_.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        fail(Failure::Open);
+        errorString_ = reason;
+        return false;
+    }
     return true;
 }
 
@@ -103,8 +117,8 @@ QString writeFailureText(QFileDevice& file) {
     return file.errorString();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText) {
-    AtomicFileWriter writer(path);
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, NewFileAccess access) {
+    AtomicFileWriter writer(path, access);
     if (writer.open() && writer.write(bytes) && writer.commit()) return true;
     if (errorText != nullptr) *errorText = writer.errorString();
     return false;

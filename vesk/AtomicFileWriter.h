@@ -20,11 +20,18 @@ namespace vesk {
 // ("state.json.tEEFkw") where the platform cannot create it unnamed. A run
 // that is killed while writing leaves it behind; open() removes such
 // leftovers beside the target before it writes again.
+//
+// The new file keeps the mode of the file it replaces. Where there was none,
+// it gets the mode the process's umask allows, or with OWNER_ONLY is
+// readable and writable by its owner alone (0600) before its first byte is
+// written.
+enum class NewFileAccess { UMASK, OWNER_ONLY };
+
 class AtomicFileWriter {
 public:
     enum class Failure { None, Open, Write, Seek, Commit };
 
-    explicit AtomicFileWriter(const QString& path);
+    explicit AtomicFileWriter(const QString& path, NewFileAccess access = NewFileAccess::UMASK);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
@@ -57,6 +64,7 @@ private:
     void removeLeftovers() const;
 
     const QString path_;
+    const NewFileAccess access_;
     QSaveFile file_;
     Failure failure_ = Failure::None;
     QString errorString_;
@@ -70,6 +78,7 @@ QString writeFailureText(QFileDevice& file);
 
 // Writes bytes to path through an AtomicFileWriter; false after any failure,
 // with errorText (when given) set to the reason.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr,
+                         NewFileAccess access = NewFileAccess::UMASK);
 
 }  // namespace vesk

@@ -1,22 +1,28 @@
 #include "kelo/app/Settings.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryFile>
 
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
-#include <linux/magic.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
+#include "kelo/app/IniText.h"
+#include "kelo/core/TimeBase.h"
 #include "vesk/AtomicFileWriter.h"
 #include "vesk/StateFile.h"
 
@@ -45,118 +51,119 @@ QMap<QString, QVariant> valuesOf(const QSettings& settings) {
     return values;
 }
 
-// Qt's INI writer does not say why it failed or wrote less than the whole
-// file, so writing on at the end of the scratch file asks the system again
-// ("No space left on device", "File too large"); when the system takes it,
-// Qt's failure is all there is to say.
-QString systemReason(const QString& scratch, const QString& qtFailure) {
-    QFile file(scratch);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) return file.errorString();
-    const QByteArray probe(4096, '\n');
-    for (qint64 written = 0; written < probe.size();) {
-        const qint64 count = file.write(probe.constData() + written, probe.size() - written);
-        if (count <= 0) return file.errorString();
-        written += count;
+// How long a save waits for another program's save of the same file, and
+// how often it looks again meanwhile. A save holds the lock for one read and
+// one small write.
+constexpr int lockWaitMs = 5000;
+constexpr int lockPollMs = 10;
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The lock that every save of one settings file takes around its read,
+// change and replace: flock() on "<file>.lock" beside it, so that two
+// programs saving at once each keep what the other wrote. The kernel lets go
+// of it when its holder ends, also when it is killed. The lock file holds
+// nothing and stays. Anything but a regular file under its name (a FIFO, a
+// link) is refused, so it can neither block the open nor lead elsewhere.
+class SaveLock {
+public:
+    explicit SaveLock(const QString& settingsPath) : path_(settingsPath + QStringLiteral(".lock")) {}
+    ~SaveLock() {
+        if (descriptor_ >= 0) ::close(descriptor_);
     }
-    return qtFailure;
-}
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
 
-// Qt keeps what it read of a settings file and reads it again only when its
-// size or its modification time (to the millisecond) changed. A rewrite of the
-// same size within the same millisecond would go unseen by the next settings
-// object of the run, so the new file's time is moved past the old one's.
-void keepModificationTimeAhead(const QString& path, const QDateTime& previous) {
-    if (!previous.isValid() || QFileInfo(path).lastModified() > previous) return;
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite)) file.setFileTime(previous.addMSecs(1), QFileDevice::FileModificationTime);
-}
-
-// A folder on a file system that lives in memory (tmpfs), which the user can
-// write into; with mustBePrivate, also the user's own and closed to others.
-bool isMemoryFolder(const QByteArray& folder, bool mustBePrivate) {
-    struct statfs fileSystem {};
-    if (::statfs(folder.constData(), &fileSystem) != 0 || fileSystem.f_type != TMPFS_MAGIC) return false;
-    struct stat status {};
-    if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-    if (mustBePrivate && (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)) return false;
-    return ::access(folder.constData(), W_OK | X_OK) == 0;
-}
-
-// Where Qt's INI writer writes its draft. Qt syncs a lock file and the file
-// it wrote to the disk, though the draft is only read back and thrown away;
-// on a busy disk those syncs cost tens of milliseconds before the window can
-// open. So the draft goes to a memory file system, where they cost nothing:
-// the user's runtime folder, else the shared-memory folder (the draft, like
-// the temporary files beside it, is readable by the user alone); beside the
-// settings file where neither is at hand.
-QString draftFolder(const QString& path) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isMemoryFolder(runtime, true)) return QFile::decodeName(runtime);
-    if (isMemoryFolder("/dev/shm", false)) return QStringLiteral("/dev/shm");
-    return QFileInfo(path).absolutePath();
-}
-
-// The bytes Qt's INI writer makes of current with changes applied, checked
-// to be whole. Qt writes them into a scratch copy; the copy is then read back
-// under a name Qt has not seen, so that what is compared comes from the file
-// and not from Qt's memory of what it wrote.
-bool iniBytes(const QString& path, const QByteArray& current, const QMap<QString, QVariant>& changes,
-              QByteArray& bytes, QString& reason) {
-    // Beside the file they are named like the atomic writer's own temporary
-    // files, so that a run killed meanwhile leaves nothing the next save does
-    // not remove; a memory file system forgets them by itself.
-    const QString scratch = draftFolder(path) + QLatin1Char('/') + QFileInfo(path).fileName() + QStringLiteral(".XXXXXX");
-    QTemporaryFile draft(scratch);
-    QTemporaryFile check(scratch);
-    if (!draft.open() || !check.open()) {
-        reason = draft.isOpen() ? check.errorString() : draft.errorString();
-        return false;
-    }
-    if (draft.write(current) != current.size() || !draft.flush()) {
-        reason = vesk::writeFailureText(draft);
-        return false;
-    }
-    draft.close();
-    check.close();
-
-    QMap<QString, QVariant> expected;
-    {
-        QSettings writer(draft.fileName(), QSettings::IniFormat);
-        for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
-            writer.setValue(change.key(), change.value());
-        }
-        writer.sync();
-        // A format error in the old file still leaves Qt's rewrite of it.
-        if (writer.status() == QSettings::AccessError) {
-            reason = systemReason(draft.fileName(), QStringLiteral("Qt could not write the file"));
+    // False, with the reason, when the lock could not be taken in time.
+    bool take(QString& reason) {
+        descriptor_ = ::open(QFile::encodeName(path_).constData(),
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
+        if (descriptor_ < 0 && errno == ELOOP) return refuse(reason);
+        if (descriptor_ < 0) {
+            reason = QStringLiteral("the lock file \"%1\" cannot be opened - %2").arg(path_, systemError());
             return false;
         }
-        expected = valuesOf(writer);
-    }
-    if (std::rename(QFile::encodeName(draft.fileName()).constData(), QFile::encodeName(check.fileName()).constData()) !=
-        0) {
-        reason = QStringLiteral("the written file could not be checked");
-        return false;
-    }
-    {
-        const QSettings reader(check.fileName(), QSettings::IniFormat);
-        if (valuesOf(reader) != expected) {
-            reason = systemReason(check.fileName(), QStringLiteral("the file was written only in part"));
-            return false;
+        struct stat status {};
+        if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return refuse(reason);
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                reason = QStringLiteral("the lock file \"%1\" cannot be locked - %2").arg(path_, systemError());
+                return false;
+            }
+            if (waited.hasExpired(TimeBase::ms(lockWaitMs))) {
+                reason = QStringLiteral("another program kept the lock file \"%1\" locked").arg(path_);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(TimeBase::ms(lockPollMs)));
         }
+        return true;
     }
-    QFile written(check.fileName());
-    if (!written.open(QIODevice::ReadOnly)) {
-        reason = written.errorString();
+
+private:
+    bool refuse(QString& reason) {
+        reason = QStringLiteral("the lock file \"%1\" is not a regular file").arg(path_);
         return false;
     }
-    bytes = written.readAll();
-    return true;
+
+    const QString path_;
+    int descriptor_ = -1;
+};
+
+// Earlier versions of the program let Qt's INI writer draft the file under
+// names of the form "<file>.XXXXXX" (six letters), with Qt's lock file
+// "<file>.XXXXXX.lock" and Qt's own temporary copy "<file>.XXXXXX.YYYYYY"
+// beside the draft; a run killed during a save left them, most with every
+// key of the file.
+bool isEarlierDraftName(const QString& name, const QString& target) {
+    const int draftLength = target.size() + 7;
+    if (name.size() < draftLength || !vesk::AtomicFileWriter::isLeftoverName(name.left(draftLength), target)) {
+        return false;
+    }
+    const QString rest = name.mid(draftLength);
+    return rest.isEmpty() || rest == QLatin1String(".lock") ||
+           vesk::AtomicFileWriter::isLeftoverName(name, name.left(draftLength));
+}
+
+// Removes such drafts of the file named target from folder: regular files
+// of this user only, each looked at and unlinked by its name within the open
+// folder, never through a link.
+void removeEarlierDrafts(const QByteArray& folder, const QString& target) {
+    DIR* directory = ::opendir(folder.constData());
+    if (directory == nullptr) return;
+    const int descriptor = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isEarlierDraftName(QFile::decodeName(entry->d_name), target)) continue;
+        struct stat status {};
+        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+        ::unlinkat(descriptor, entry->d_name, 0);
+    }
+    ::closedir(directory);
+}
+
+// Beside the file at every save; in the memory folders where earlier
+// versions drafted (the user's runtime folder, the shared-memory folder)
+// once a run, at its first save.
+void removeEarlierDrafts(const QString& path) {
+    const QFileInfo file(path);
+    removeEarlierDrafts(QFile::encodeName(file.absolutePath()), file.fileName());
+    static QSet<QByteArray> memoryFoldersDone;
+    for (const QByteArray& folder : {qgetenv("XDG_RUNTIME_DIR"), QByteArray("/dev/shm")}) {
+        if (folder.isEmpty() || memoryFoldersDone.contains(folder)) continue;
+        memoryFoldersDone.insert(folder);
+        removeEarlierDrafts(folder, file.fileName());
+    }
 }
 
 bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, QString& reason) {
-    // What is in the file now: another settings object of this run may have
-    // written since this one read it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SaveLock lock(path);
+    if (!lock.take(reason)) return false;
+    removeEarlierDrafts(path);
+    // What is in the file now: another program may have saved since this
+    // one read it.
     const vesk::StateFileContents current = vesk::readStateFile(path);
     switch (current.status) {
     case vesk::StateFileStatus::Missing:
@@ -165,13 +172,8 @@ bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, 
     case vesk::StateFileStatus::Unreadable:
     default: reason = current.errorString; return false;
     }
-    const QDateTime previous = QFileInfo(path).lastModified();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QByteArray bytes;
-    if (!iniBytes(path, current.bytes, changes, bytes, reason)) return false;
-    if (!vesk::writeFileAtomically(path, bytes, &reason)) return false;
-    keepModificationTimeAhead(path, previous);
-    return true;
+    return vesk::writeFileAtomically(path, iniTextWithChanges(current.bytes, changes), &reason,
+                                     vesk::NewFileAccess::OWNER_ONLY);
 }
 
 }  // namespace

@@ -23,9 +23,17 @@ void setSettingsRoot(const QString& root);
 QString settingsFilePath();
 
 // One settings file in Qt's INI format, read when it is opened and written
-// only by save(), which puts either the complete new file in place or leaves
-// the old one as it was: never a file cut short by a full disk, as Qt's own
-// writer can leave it.
+// only by save(). A run holds one object for it, which start-up makes and
+// hands to whoever reads or stores a setting.
+//
+// save() puts either the complete new file in place or leaves the old one as
+// it was (never a file cut short by a full disk, as Qt's own writer can leave
+// it), and writes nothing outside the file's own folder. Under a lock beside
+// the file, which another program saving the same file takes too, it reads
+// the file as it is now, changes the lines of the values set since the last
+// save and keeps every other line byte for byte (iniTextWithChanges), then
+// replaces the file through a temporary file beside it. A file it creates is
+// readable by its owner alone; an existing file keeps its mode.
 //
 // A path that is not a regular file (a FIFO, which would block the read for
 // ever, a folder, a device) is not opened, and one that cannot be read is not
@@ -48,9 +56,10 @@ public:
     void setValue(const QString& key, const QVariant& value);
 
     // Writes the values set since the last save into the file as it is now
-    // on disk, so that the other settings objects of the run keep what they
-    // wrote. False when nothing could be written; the first failure of the
-    // run is logged with its reason, and the values stay to be saved again.
+    // on disk, so that what another program saved meanwhile stays. False
+    // when nothing could be written (the lock stayed taken for five seconds,
+    // the disk is full, ...); the first failure of the run is logged with its
+    // reason, and the values stay to be saved again.
     bool save();
 
     // Why the file was not used (not a regular file, unreadable); empty when
@@ -64,7 +73,8 @@ private:
     QMap<QString, QVariant> changes_;
 };
 
-// The program's settings file at settingsFilePath().
+// The program's settings file at settingsFilePath(): the run's one settings
+// object.
 std::unique_ptr<SettingsFile> openSettings();
 
 }  // namespace kelo

@@ -16,27 +16,32 @@ namespace kelo {
 namespace {
 
 // Queues the capture of row behind everything posted so far.
-void queueCapture(MainWindow* window, QTranslator* translator, const Translation* row) {
+void queueCapture(MainWindow* window, QTranslator* translator, const Translation* row,
+                  const std::function<void()>& finished) {
     const QPointer<MainWindow> guarded(window);
-    QTimer::singleShot(0, [guarded, translator, row] {
-        if (guarded) captureMarketingScreenshots(guarded.data(), translator, row);
+    QTimer::singleShot(0, [guarded, translator, row, finished] {
+        if (guarded) captureMarketingScreenshots(guarded.data(), translator, row, finished);
     });
 }
 
 }  // namespace
 
-void startScreenshotMode(MainWindow& window, QTranslator& translator) {
+void startScreenshotMode(MainWindow& window, QTranslator& translator, std::function<void()> finished) {
     window.setMarketingMode(true);
-    loadTranslations(QStringLiteral("en"), translator, window);
-    queueCapture(&window, &translator, &languages().front());
+    showLanguage(QStringLiteral("en"), translator, window);
+    queueCapture(&window, &translator, &languages().front(), finished);
 }
 
-void captureMarketingScreenshots(MainWindow* window, QTranslator* translator, const Translation* row) {
+void captureMarketingScreenshots(MainWindow* window, QTranslator* translator, const Translation* row,
+                                 const std::function<void()>& finished) {
     saveScreenshots(row->code, *window);
-    if (row == &languages().back()) return;
+    if (row == &languages().back()) {
+        if (finished) finished();
+        return;
+    }
     const Translation* next = row + 1;
-    loadTranslations(QString::fromUtf8(next->code), *translator, *window);
-    queueCapture(window, translator, next);
+    showLanguage(QString::fromUtf8(next->code), *translator, *window);
+    queueCapture(window, translator, next, finished);
 }
 
 void saveScreenshots(const char* code, MainWindow& window) {

@@ -19,22 +19,28 @@ void registerLanguages(MainWindow& window) {
     }
 }
 
-void loadTranslations(const QString& code, QTranslator& translator, MainWindow& window) {
-    if (findLanguage(code) == nullptr) return;
+bool showLanguage(const QString& code, QTranslator& translator, MainWindow& window) {
+    if (findLanguage(code) == nullptr) return false;
     if (!translator.load(QStringLiteral("quorvel-update-utility_") + code, QStringLiteral(":/translations"))) {
         qWarning().noquote() << "Failed to load translations for" << ('"' + code + '"')
                              << "- Were translations generated?";
-        return;
+        return false;
     }
-    // Every start loads the stored language again; writing the same value
-    // would only rewrite the settings file (a flush to disk) before the
-    // window is first shown.
-    const auto settings = openSettings();
-    if (settings->value(QStringLiteral("language")) != code) settings->setValue(QStringLiteral("language"), code);
     const QString name = QCoreApplication::translate("Application Name", "Quorvel Update Utility");
     QGuiApplication::setApplicationDisplayName(name);
     window.setWindowTitle(name);
     window.setLanguageFlag(languageFlag(code));
+    return true;
+}
+
+void loadTranslations(const QString& code, QTranslator& translator, MainWindow& window, SettingsFile& settings) {
+    if (!showLanguage(code, translator, window)) return;
+    // Every start loads the stored language again; writing the same value
+    // would only rewrite the settings file (a flush to disk) before the
+    // window is first shown.
+    if (settings.value(QStringLiteral("language")) == code) return;
+    settings.setValue(QStringLiteral("language"), code);
+    settings.save();
 }
 
 }  // namespace kelo

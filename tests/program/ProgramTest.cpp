@@ -17,13 +17,19 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "SimulatedRun.h"
 #include "fixtures/ChildProcess.h"
@@ -145,14 +151,15 @@ public:
         process_.waitForFinished(watchdogMs);
     }
 
-    // Runs until condition holds; false when the program ended first or the
-    // watchdog expired.
-    bool waitFor(const std::function<bool()>& condition) {
+    // Runs until condition holds, looking at it again after each piece of
+    // output and at least every pollMs; false when the program ended first
+    // or the watchdog expired.
+    bool waitFor(const std::function<bool()>& condition, int pollMs = 100) {
         QElapsedTimer watchdog;
         watchdog.start();
         while (!condition()) {
             if (process_.state() == QProcess::NotRunning || watchdog.hasExpired(watchdogMs)) return false;
-            if (process_.waitForReadyRead(100)) output_ += process_.readAllStandardOutput();
+            if (process_.waitForReadyRead(pollMs)) output_ += process_.readAllStandardOutput();
         }
         return true;
     }
@@ -180,6 +187,7 @@ public:
         process_.kill();
         process_.waitForFinished(watchdogMs);
     }
+    qint64 processId() const { return process_.processId(); }
 
     QString output() const { return QString::fromLatin1(output_); }
     std::string errors() { return process_.readAllStandardError().toStdString(); }
@@ -292,9 +300,12 @@ TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKey
         EXPECT_EQ(run.output().count(failure), 1) << run.output().toStdString();
     }
     EXPECT_EQ(test::fileContents(sandbox.settingsFile()), settings);
+    // beside it only the lock file of the saves, which holds nothing
     EXPECT_EQ(QDir(QFileInfo(sandbox.settingsFile()).absolutePath())
                   .entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("\"quorvel-update-utility\".ini")});
+              (QStringList{QStringLiteral("\"quorvel-update-utility\".ini"),
+                           QStringLiteral("\"quorvel-update-utility\".ini.lock")}));
+    EXPECT_EQ(QFileInfo(sandbox.settingsFile() + QStringLiteral(".lock")).size(), 0);
 }
 
 // Under a small file-size limit with SIGXFSZ at its default action, as a
@@ -408,15 +419,18 @@ TEST(ProgramTest, ALinkToAFolderInTheFirmwareFolderIsNamedAndNotFollowed) {
     EXPECT_TRUE(QJsonDocument::fromJson(contentsOf(sandbox.manifestFile())).object().isEmpty());
 }
 
+// The run ends by itself once it has saved every picture, in the ordinary
+// shut-down, and leaves the user's settings as they were: the languages it
+// drew are not stored, and a first start stores none either.
 TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFolder) {
     ProgramSandbox sandbox;
     const QDir work(sandbox.workFolder());
-    const QString last = work.filePath(QStringLiteral("quu_zh_11.png"));
     {
         ProgramRun run(sandbox, {QStringLiteral("--ss-for-marketing")});
-        ASSERT_TRUE(run.waitFor([&] { return QFileInfo::exists(last); })) << run.output().toStdString() << run.errors();
-        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
     }
+    EXPECT_FALSE(sandbox.settings().contains(QStringLiteral("language")));
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 
     QStringList expected;
     for (const char* code : languageCodes) {
@@ -442,6 +456,138 @@ TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFold
                 << code << " page " << page;
         }
     }
+}
+
+TEST(ProgramTest, TheScreenshotModeKeepsTheStoredLanguage) {
+    ProgramSandbox sandbox;
+    ASSERT_TRUE(test::writeFileContents(sandbox.settingsFile(), "[General]\nlanguage=de\n\n" + test::testKeySettings()));
+    {
+        ProgramRun run(sandbox, {QStringLiteral("--ss-for-marketing")});
+        ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(sandbox.workFolder()).filePath(QStringLiteral("quu_zh_11.png"))));
+    EXPECT_EQ(sandbox.settings().value(QStringLiteral("language")).toString(), QStringLiteral("de"));
+    EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+}
+
+// Counts what happens to files in the folders it watches (inotify), in a
+// shared folder only to files whose names begin with a prefix.
+class FolderEvents {
+public:
+    FolderEvents(const QStringList& folders, const QString& sharedFolder, const QString& prefix)
+        : prefix_(QFile::encodeName(prefix)) {
+        descriptor_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const uint32_t events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE;
+        for (const QString& folder : folders) {
+            ::inotify_add_watch(descriptor_, QFile::encodeName(folder).constData(), events);
+        }
+        shared_ = ::inotify_add_watch(descriptor_, QFile::encodeName(sharedFolder).constData(), events);
+    }
+    ~FolderEvents() { ::close(descriptor_); }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+
+    bool available() const { return descriptor_ >= 0; }
+    // The events seen since the last call.
+    int take() {
+        alignas(inotify_event) char buffer[16384];
+        int count = 0;
+        for (ssize_t length; (length = ::read(descriptor_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t offset = 0; offset < length;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + offset, sizeof event);
+                const QByteArray name(buffer + offset + sizeof event);
+                offset += static_cast<ssize_t>(sizeof event + event.len);
+                if (event.wd != shared_ || (event.len > 0 && name.startsWith(prefix_))) ++count;
+            }
+        }
+        return count;
+    }
+
+private:
+    const QByteArray prefix_;
+    int descriptor_ = -1;
+    int shared_ = -1;
+};
+
+// Runs killed (SIGKILL) at many points of their saves, at the start and in
+// the shut-down, each after a different number of file events in the
+// settings and runtime folders (and on the settings' names in the
+// shared-memory folder), then one clean start: afterwards no file but
+// the settings file holds a key, beside it, in the runtime folder or in the
+// shared-memory folder, where earlier versions drafted the settings. The
+// settings carry a mark of this test's own, so that only copies of them count.
+TEST(ProgramTest, RunsKilledDuringSavesLeaveNoCopyOfTheKeysOnceTheNextRunHasSaved) {
+    ProgramSandbox sandbox;
+    const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+    const QString started = QStringLiteral("No firmware found in ") + notes;
+    const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    ASSERT_TRUE(test::writeFileContents(sandbox.settingsFile(),
+                                        "[General]\nmark=" + mark + "\n\n" + test::testKeySettings()));
+    const QString settingsFolder = QFileInfo(sandbox.settingsFile()).absolutePath();
+    const QString runtime = sandbox.path(QStringLiteral("runtime"));
+    FolderEvents events({settingsFolder, runtime}, QStringLiteral("/dev/shm"),
+                        QFileInfo(sandbox.settingsFile()).fileName());
+    ASSERT_TRUE(events.available());
+
+    struct KillPoint {
+        bool inShutDown;
+        int events;
+    };
+    std::vector<KillPoint> points;
+    for (int count = 1; count <= 16; ++count) points.push_back({false, count});
+    for (int count = 1; count <= 8; ++count) points.push_back({true, count});
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(testing::Message() << (point.inShutDown ? "shut-down" : "start") << " event " << point.events);
+        ProgramRun run(sandbox);
+        if (point.inShutDown) {
+            ASSERT_TRUE(run.waitForLine(started)) << run.output().toStdString() << run.errors();
+            events.take();
+            ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+        } else {
+            events.take();
+        }
+        // killed once the events have come, or once the start is complete
+        // should this start make fewer
+        int seen = 0;
+        run.waitFor(
+            [&] {
+                seen += events.take();
+                return seen >= point.events || (!point.inShutDown && run.output().contains(started));
+            },
+            1);
+        run.kill();
+    }
+    {
+        ProgramRun run(sandbox);
+        ASSERT_TRUE(run.waitForLine(started)) << run.output().toStdString() << run.errors();
+        ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
+    }
+
+    const QByteArray keys = test::testKeySettings();
+    const QList<QByteArray> keyLines = keys.split('\n');
+    QList<QByteArray> keyValues;
+    for (const QByteArray& line : keyLines) {
+        if (line.contains('=')) keyValues.append(line.mid(line.indexOf('=') + 1));
+    }
+    ASSERT_FALSE(keyValues.isEmpty());
+    const QByteArray settingsName = QFile::encodeName(QFileInfo(sandbox.settingsFile()).fileName());
+    for (const QString& folder : {settingsFolder, runtime, QStringLiteral("/dev/shm")}) {
+        const bool shared = folder == QLatin1String("/dev/shm");
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (file.absoluteFilePath() == QFileInfo(sandbox.settingsFile()).absoluteFilePath()) continue;
+            if (shared && !QFile::encodeName(file.fileName()).startsWith(settingsName)) continue;
+            const QByteArray contents = test::fileContents(file.absoluteFilePath());
+            if (shared && !contents.contains(mark)) continue;
+            for (const QByteArray& value : keyValues) {
+                EXPECT_FALSE(contents.contains(value)) << file.absoluteFilePath().toStdString();
+            }
+        }
+    }
+    // and the settings file holds every key still
+    EXPECT_TRUE(test::fileContents(sandbox.settingsFile()).contains(keyValues.first()));
+    EXPECT_EQ(sandbox.settings().value(QStringLiteral("mark")).toByteArray(), mark);
 }
 
 TEST(SimulatedDetectorProgramTest, AClickOnInstallPutsThePackageOntoTheDetector) {

@@ -7,6 +7,7 @@
 
 #include "TranslatedWindowTest.h"
 #include "fixtures/FileWriteCounter.h"
+#include "fixtures/StoredSettings.h"
 #include "kelo/app/Settings.h"
 #include "kelo/ui/Translations.h"
 
@@ -16,8 +17,8 @@ namespace {
 using LanguageSettingTest = test::TranslatedWindowTest;
 
 TEST_F(LanguageSettingTest, TheSettingsFileIsWrittenOnlyWhenTheStoredLanguageChanges) {
-    const QString file = openSettings()->path();
-    loadTranslations(QStringLiteral("de"), translator, *window);
+    const QString file = settings->path();
+    loadTranslations(QStringLiteral("de"), translator, *window, *settings);
     ASSERT_TRUE(QFileInfo::exists(file));
 
     struct Case {
@@ -36,9 +37,9 @@ TEST_F(LanguageSettingTest, TheSettingsFileIsWrittenOnlyWhenTheStoredLanguageCha
     for (const Case& row : cases) {
         test::FileWriteCounter writes(QFileInfo(file).absolutePath(), QFileInfo(file).fileName());
         if (!writes.available()) GTEST_SKIP() << "no inotify here to count the writes";
-        loadTranslations(QString::fromLatin1(row.code), translator, *window);
+        loadTranslations(QString::fromLatin1(row.code), translator, *window, *settings);
         EXPECT_EQ(writes.count() > 0, row.written) << row.what;
-        EXPECT_EQ(openSettings()->value(QStringLiteral("language")).toString(), row.stored) << row.what;
+        EXPECT_EQ(test::storedSetting(file, QStringLiteral("language")).toString(), row.stored) << row.what;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QSettings>
@@ -77,8 +78,14 @@ protected:
 };
 
 TEST_F(ScreenshotModeTest, EveryPageOfEveryLanguageIsSavedInItsOwnLanguage) {
-    startScreenshotMode(*window, translator);
+    int finished = 0;
+    startScreenshotMode(*window, translator, [&finished] { ++finished; });
     ASSERT_TRUE(waitForLastPicture());
+    for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 1);
+    // the languages it drew are not stored
+    EXPECT_FALSE(settings->contains(QStringLiteral("language")));
+    EXPECT_FALSE(QFileInfo::exists(settings->path()));
 
     QStringList expected;
     for (const Translation& row : languages()) {
@@ -94,7 +101,7 @@ TEST_F(ScreenshotModeTest, EveryPageOfEveryLanguageIsSavedInItsOwnLanguage) {
     // layout. Checked for the last language (where the pass stops) and for
     // German, loaded again.
     for (const QString& code : {QStringLiteral("zh"), QStringLiteral("de")}) {
-        if (code != QLatin1String("zh")) loadTranslations(code, translator, *window);
+        if (code != QLatin1String("zh")) showLanguage(code, translator, *window);
         for (int page = 0; page < pageCount; ++page) {
             if (animatedPages.contains(pageName(page))) continue;
             const QImage saved(folder.filePath(pictureName(code, page)));
@@ -118,7 +125,7 @@ TEST_F(ScreenshotModeTest, PicturesTakenRightAfterALoadShowTheNewLanguage) {
     // change still reaches every widget before a page is rendered.
     window->setMarketingMode(true);
     for (const QString& code : {QStringLiteral("ja"), QStringLiteral("de")}) {
-        loadTranslations(code, translator, *window);
+        showLanguage(code, translator, *window);
         saveScreenshots(code.toLatin1().constData(), *window);
         for (int page = 0; page < pageCount; ++page) {
             if (animatedPages.contains(pageName(page))) continue;

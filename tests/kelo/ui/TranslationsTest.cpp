@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/LogCapture.h"
+#include "fixtures/StoredSettings.h"
 #include "kelo/app/Languages.h"
 #include "kelo/app/Settings.h"
 #include "kelo/ui/MainWindow.h"
@@ -173,7 +174,9 @@ protected:
     std::string text(const char* name) const {
         return window->findChild<QLabel*>(QLatin1String(name))->text().toStdString();
     }
-    QString storedLanguage() const { return openSettings()->value(QStringLiteral("language")).toString(); }
+    QString storedLanguage() const {
+        return test::storedSetting(settings->path(), QStringLiteral("language")).toString();
+    }
     bool flagShown() const {
         return !window->findChild<QLabel*>(QStringLiteral("languageLabel"))->pixmap(Qt::ReturnByValue).isNull();
     }
@@ -182,7 +185,7 @@ protected:
 
 TEST_F(LoadTranslationsTest, ALanguageIsStoredNamesTheWindowAndReachesTheFormAndTheWindowsOwnTexts) {
     window->setMarketingMode(true);  // so the window sets its own texts on the change
-    loadTranslations(QStringLiteral("de"), translator, *window);
+    loadTranslations(QStringLiteral("de"), translator, *window, *settings);
     deliverLanguageChange();
 
     EXPECT_EQ(storedLanguage(), "de");
@@ -198,7 +201,7 @@ TEST_F(LoadTranslationsTest, ALanguageIsStoredNamesTheWindowAndReachesTheFormAnd
                 download.endsWith(QStringLiteral("50 MB)")))
         << download.toStdString();
 
-    loadTranslations(QStringLiteral("ja"), translator, *window);
+    loadTranslations(QStringLiteral("ja"), translator, *window, *settings);
     deliverLanguageChange();
     EXPECT_EQ(storedLanguage(), "ja");
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Quorvel アップデートユーティリティ"));
@@ -206,11 +209,11 @@ TEST_F(LoadTranslationsTest, ALanguageIsStoredNamesTheWindowAndReachesTheFormAnd
 }
 
 TEST_F(LoadTranslationsTest, ACodeOutsideTheTableChangesNothing) {
-    loadTranslations(QStringLiteral("fr"), translator, *window);
+    loadTranslations(QStringLiteral("fr"), translator, *window, *settings);
     deliverLanguageChange();
     test::LogCapture log;
     for (const char* code : {"FR", "it", "", "de_DE"}) {
-        loadTranslations(QString::fromLatin1(code), translator, *window);
+        loadTranslations(QString::fromLatin1(code), translator, *window, *settings);
         deliverLanguageChange();
         EXPECT_EQ(storedLanguage(), "fr") << code;
         EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Utilitaire de mise à jour Quorvel")) << code;
@@ -223,8 +226,9 @@ TEST_F(LoadTranslationsTest, AStoredLanguageOutsideTheTableShowsNoFlagAndNoText)
     // as start-up does it: every language offered, then the stored one loaded
     registerLanguages(*window);
     for (const char* code : {"xx", "DE"}) {
-        openSettings()->setValue(QStringLiteral("language"), QString::fromLatin1(code));
-        loadTranslations(initialLanguage(*openSettings(), QStringLiteral("de-DE")), translator, *window);
+        settings->setValue(QStringLiteral("language"), QString::fromLatin1(code));
+        ASSERT_TRUE(settings->save());
+        loadTranslations(initialLanguage(*settings, QStringLiteral("de-DE")), translator, *window, *settings);
         deliverLanguageChange();
         const auto* label = window->findChild<QLabel*>(QStringLiteral("languageLabel"));
         EXPECT_FALSE(label->isHidden()) << code;
@@ -235,8 +239,8 @@ TEST_F(LoadTranslationsTest, AStoredLanguageOutsideTheTableShowsNoFlagAndNoText)
 }
 
 TEST_F(LoadTranslationsTest, EnglishLoadsItsOwnCatalogue) {
-    loadTranslations(QStringLiteral("ko"), translator, *window);
-    loadTranslations(QStringLiteral("en"), translator, *window);
+    loadTranslations(QStringLiteral("ko"), translator, *window, *settings);
+    loadTranslations(QStringLiteral("en"), translator, *window, *settings);
     deliverLanguageChange();
     EXPECT_FALSE(translator.isEmpty());
     EXPECT_EQ(storedLanguage(), "en");

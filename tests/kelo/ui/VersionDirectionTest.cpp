@@ -45,7 +45,7 @@ protected:
     }
 
     void showArabic() {
-        loadTranslations(QStringLiteral("ar"), translator, *window);
+        showLanguage(QStringLiteral("ar"), translator, *window);
         // the language change goes to the application, which sends it on to the window
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();

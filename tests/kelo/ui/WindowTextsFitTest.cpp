@@ -110,7 +110,7 @@ protected:
 TEST_F(WindowTextsFitTest, EveryTextWithoutWordWrapFitsItsPageAndEveryButtonLeavesRoomInEveryLanguage) {
     for (const Translation& row : languages()) {
         const QString code = QString::fromLatin1(row.code);
-        loadTranslations(code, translator, *window);
+        showLanguage(code, translator, *window);
         // the language change goes to the application, which sends it on to the window
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();
