@@ -144,7 +144,8 @@ int qMain(int argc, char* argv[]) {
         const int exitCode = QApplication::exec();
 
         settings->setValue(QStringLiteral("clean_shutdown"), true);
-        settings->setValue(QStringLiteral("window_geometry"), window.saveGeometry());
+        // the screenshot mode's window is where its pictures wanted it, not where the user left it
+        if (!screenshotMode) settings->setValue(QStringLiteral("window_geometry"), window.saveGeometry());
         arguments.clear();
         QCoreApplication::removeTranslator(&translator);
         // Leaving this block destroys the translator, the window, the state

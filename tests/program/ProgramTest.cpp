@@ -430,6 +430,7 @@ TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFold
         ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
     }
     EXPECT_FALSE(sandbox.settings().contains(QStringLiteral("language")));
+    EXPECT_FALSE(sandbox.settings().contains(QStringLiteral("window_geometry")));
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 
     QStringList expected;
