@@ -583,6 +583,16 @@ void MainWindow::showDemonstrationDetector() {
     showCurrentVersion(ui->upToDatePageCurrentVersionLabel, latest, true);
     showNewVersion(ui->updatesAvailPageNewVersionLabel, latest);
     showNewVersion(ui->dlAvailPageNewVersionLabel, latest);
+    // the restore list: two earlier versions and the latest, all to download
+    // as the page's button says, in place of the form's sample rows
+    QComboBox* versions = ui->restorePageComboBox;
+    versions->clear();
+    for (const ComponentVersionMap& listed :
+         {ComponentVersionMap{{ComponentKey::ControlPod, Version(1, 75, 4)}, {ComponentKey::Talvik, Version(2, 0, 2)}},
+          ComponentVersionMap{{ComponentKey::ControlPod, Version(1, 76, 2)}, {ComponentKey::Talvik, Version(2, 0, 3)}},
+          latest}) {
+        versions->addItem(versionMapText(listed), QVariant::fromValue(AvailableFirmware{listed, true, 3500000}));
+    }
 }
 
 void MainWindow::showLanguageMenu() {

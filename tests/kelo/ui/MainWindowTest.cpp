@@ -383,6 +383,13 @@ TEST_F(MainWindowTest, ScreenshotModeShowsADetectorAndItsVersionsInsteadOfThePla
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         EXPECT_FALSE(label->text().contains(QStringLiteral("%1"))) << label->objectName().toStdString();
     }
+    // the restore list holds versions of the family, not the form's sample rows
+    const auto* restoreList = window->findChild<QComboBox*>(QStringLiteral("restorePageComboBox"));
+    ASSERT_NE(restoreList, nullptr);
+    QStringList listed;
+    for (int index = 0; index < restoreList->count(); ++index) listed.append(restoreList->itemText(index));
+    EXPECT_EQ(listed, (QStringList{"1.75.4-2.0.2", "1.76.2-2.0.3", "1.77.3-2.0.5"}));
+    EXPECT_EQ(text("restorePageGoButtonLabel"), "<b>DOWNLOAD AND INSTALL</b> (3.50MB)");
 }
 
 TEST_F(MainWindowTest, ScreenshotModeShowsOneOfTheTwoRestoreHeadingsThatShareACell) {
