@@ -67,7 +67,7 @@ void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
 int qMain(int argc, char* argv[]) {
     // Before anything writes a file: the font configuration's cache, the log,
     // the settings.
-    ignoreFileSizeLimitSignal();
+    ignoreOutputFailureSignals();
     QApplication application(argc, argv);
     // after the application, which sets the locale that fontconfig reads numbers with
     FontConfigurationLoad fontConfiguration;

@@ -186,7 +186,10 @@ QString logFilePath(const QDir& dataDirectory, int slot) {
     return QStringLiteral("%1/log_%2").arg(dataDirectory.absolutePath()).arg(slot);
 }
 
-void ignoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void ignoreOutputFailureSignals() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int nextLogSlot(int storedSlot) {
     if (storedSlot < 0 || storedSlot >= logSlotCount - 1) return 0;
@@ -201,7 +204,7 @@ QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
     const QString path = logFilePath(dataDirectory, slot);
     settings.setValue(lastLogFilePathKey, path);
 
-    ignoreFileSizeLimitSignal();
+    ignoreOutputFailureSignals();
     QString problem;
     {
         const QMutexLocker locker(&handlerLock());

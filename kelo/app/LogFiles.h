@@ -30,8 +30,12 @@ QString logFilePath(const QDir& dataDirectory, int slot);
 // Lets a write past the process's file-size limit (as "ulimit -f" sets it)
 // fail with its reason ("File too large") like any other failed write,
 // instead of ending the process with SIGXFSZ, whose default action a shell
-// leaves in place. Process-wide; setUpLogFiles calls it first.
-void ignoreFileSizeLimitSignal();
+// leaves in place; and a write to a standard output whose reader has gone (a
+// pipe into a pager or tee that was ended, as Ctrl+C in a terminal ends the
+// whole pipeline) fail with "Broken pipe" instead of ending the process with
+// SIGPIPE, in the middle of an installation that a stop request waits for.
+// Process-wide; setUpLogFiles calls it first.
+void ignoreOutputFailureSignals();
 
 // Copies the previous run's log when "clean_shutdown" reads false, picks the
 // next slot, records it with its path in settings (saving is the caller's),

@@ -236,6 +236,29 @@ TEST_F(LogFilesTest, ALogFileThatStopsTakingLinesIsSaidOnceAndTheLinesGoOnToStan
     EXPECT_EQ(test::fileContents(path), (line + line + line).left(limit));
 }
 
+// A standard output whose reader has gone (a pipe into a pager or tee that
+// was ended) fails each write instead of ending the process with SIGPIPE,
+// whose default action a shell leaves in place; the log file takes every line.
+TEST_F(LogFilesTest, AStandardOutputWhoseReaderHasGoneEndsNothingAndTheLogTakesEveryLine) {
+    const QString path = dataDirectory.absolutePath() + QStringLiteral("/log_0");
+    int output[2] = {-1, -1};
+    ASSERT_EQ(::pipe(output), 0);
+    ::close(output[0]);
+    const bool ended = test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        if (::dup2(output[1], 1) < 0) return false;
+        std::signal(SIGPIPE, SIG_DFL);
+        SettingsFile store(settingsPath());
+        setUpLogFiles(store, dataDirectory);
+        for (int i = 0; i < 3; ++i) qInfo("a line of the run");
+        return true;
+    });
+    ::close(output[1]);
+
+    ASSERT_TRUE(ended);
+    const QByteArray line = "   Loc: [:0] I - a line of the run\n";
+    EXPECT_EQ(test::fileContents(path), line + line + line);
+}
+
 TEST_F(LogFilesTest, AMessageWithLineBreaksIsWrittenAsOneLine) {
     SettingsFile store(settingsPath());
     const QString path = setUpLogFiles(store, dataDirectory);
