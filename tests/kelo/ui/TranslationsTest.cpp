@@ -101,7 +101,8 @@ TEST(TranslationCataloguesTest, TheLinguistSourcesAreThoseOfTheListedLanguages) 
     for (const QString& code : codes()) expected.append(QFileInfo(sourcePath(code)).fileName());
     expected.sort();
     const QDir folder(QFileInfo(sourcePath(QStringLiteral("en"))).absolutePath());
-    EXPECT_EQ(folder.entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
 }
 
 TEST(TranslationCataloguesTest, EveryLanguageHoldsExactlyTheTextsTheProgramTranslates) {
