@@ -31,6 +31,9 @@ endfunction()
 # refers to them, so they go to an OBJECT library <name>_registrations that
 # every executable links directly (see quorvel_link_layers).
 #
+# Every layer has the source root and the headers the configuration writes
+# (QUORVEL_GENERATED_HEADERS, laid out as the source tree) as include path.
+#
 # Designer forms (*.ui) below the folder are compiled by uic. OBJECTS names
 # OBJECT libraries that, like the registrations, register themselves from
 # static initialisers (compiled resources) and so are linked into every
@@ -48,7 +51,7 @@ function(quorvel_layer name)
     list(FILTER compiled INCLUDE REGEX "\\.cpp$")
     if(compiled)
         add_library(${name} STATIC ${sources} ${forms})
-        target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+        target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${QUORVEL_GENERATED_HEADERS}")
         target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
         if(forms)
             set_target_properties(${name} PROPERTIES AUTOUIC ON)
@@ -56,7 +59,7 @@ function(quorvel_layer name)
     else()
         # a layer whose first source has not arrived yet
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}" "${QUORVEL_GENERATED_HEADERS}")
         target_link_libraries(${name} INTERFACE ${LAYER_DEPENDS})
     endif()
     set_property(GLOBAL PROPERTY QUORVEL_DEPENDS_${name} ${LAYER_DEPENDS})

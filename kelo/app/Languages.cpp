@@ -8,19 +8,7 @@ namespace kelo {
 
 namespace {
 
-const std::array<Translation, languageCount> table = {{
-    {"en", "English"},
-    {"ar", "عربي"},
-    {"de", "Deutsch"},
-    {"es", "Español"},
-    {"fr", "Français"},
-    {"ja", "日本語"},
-    {"ko", "한국어"},
-    {"mn", "Монгол хэл"},
-    {"pt", "Português"},
-    {"ru", "Русский"},
-    {"zh", "中文"},
-}};
+const std::array<Translation, languageCount> table = {{QUORVEL_LANGUAGE_ROWS}};
 
 bool namesALanguage(const QString& locale) {
     return !locale.isEmpty() && locale != QLatin1String("C") && !locale.startsWith(QLatin1String("C.")) &&

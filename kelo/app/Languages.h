@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "kelo/app/LanguageRows.h"  // made by the build from resources/languages.txt
+
 namespace kelo {
 
 class SettingsFile;
@@ -16,9 +18,10 @@ struct Translation {
     const char* nativeName;
 };
 
-constexpr std::size_t languageCount = 11;
+constexpr std::size_t languageCount = QUORVEL_LANGUAGE_COUNT;
 
-// The languages in menu order, English first.
+// The languages in menu order, English first: the rows of
+// resources/languages.txt, the one list of them.
 const std::array<Translation, languageCount>& languages();
 
 // The row of code (exact, case-sensitive), or null.

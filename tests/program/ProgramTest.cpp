@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,24 @@
 #include "fixtures/Fifo.h"
 #include "fixtures/FileContents.h"
 #include "fixtures/TestKeySettings.h"
+#include "kelo/app/LanguageRows.h"
 
 namespace kelo {
 namespace {
 
 constexpr int watchdogMs = 90000;
 constexpr int pageCount = 12;
-const char* const languageCodes[] = {"en", "ar", "de", "es", "fr", "ja", "ko", "mn", "pt", "ru", "zh"};
+// The program's languages, the rows of resources/languages.txt, in the order
+// the screenshot mode takes them.
+const struct {
+    const char* code;
+    const char* nativeName;
+} languageRows[] = {QUORVEL_LANGUAGE_ROWS};
+
+// The screenshot mode's picture of a page in a language.
+QString pictureName(const char* code, int page) {
+    return QStringLiteral("quu_%1_%2.png").arg(QLatin1String(code)).arg(page, 2, 10, QLatin1Char('0'));
+}
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
@@ -434,9 +446,9 @@ TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFold
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 
     QStringList expected;
-    for (const char* code : languageCodes) {
+    for (const auto& row : languageRows) {
         for (int page = 0; page < pageCount; ++page) {
-            expected.append(QStringLiteral("quu_%1_%2.png").arg(QLatin1String(code)).arg(page, 2, 10, QLatin1Char('0')));
+            expected.append(pictureName(row.code, page));
         }
     }
     expected.sort();
@@ -446,10 +458,8 @@ TEST(ProgramTest, TheScreenshotModeSavesEveryPageInEveryLanguageToTheWorkingFold
 
     for (const char* code : {"de", "ja"}) {
         for (int page = 0; page < pageCount; ++page) {
-            const QString number = QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
-            const QImage english(work.filePath(QStringLiteral("quu_en_") + number + QStringLiteral(".png")));
-            const QImage other(work.filePath(QStringLiteral("quu_%1_").arg(QLatin1String(code)) + number +
-                                             QStringLiteral(".png")));
+            const QImage english(work.filePath(pictureName("en", page)));
+            const QImage other(work.filePath(pictureName(code, page)));
             ASSERT_FALSE(english.isNull());
             ASSERT_FALSE(other.isNull());
             EXPECT_EQ(other.size(), english.size());
@@ -466,7 +476,8 @@ TEST(ProgramTest, TheScreenshotModeKeepsTheStoredLanguage) {
         ProgramRun run(sandbox, {QStringLiteral("--ss-for-marketing")});
         ASSERT_TRUE(run.waitForCleanEnd()) << run.output().toStdString() << run.errors();
     }
-    EXPECT_TRUE(QFileInfo::exists(QDir(sandbox.workFolder()).filePath(QStringLiteral("quu_zh_11.png"))));
+    const char* lastLanguage = languageRows[std::size(languageRows) - 1].code;
+    EXPECT_TRUE(QFileInfo::exists(QDir(sandbox.workFolder()).filePath(pictureName(lastLanguage, pageCount - 1))));
     EXPECT_EQ(sandbox.settings().value(QStringLiteral("language")).toString(), QStringLiteral("de"));
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
 }

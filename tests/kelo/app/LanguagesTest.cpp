@@ -85,6 +85,9 @@ TEST(LanguagesTest, TheInitialLanguageIsTheStoredOneElseTheInterfaceLanguageElse
 TEST(LanguagesTest, CodesAreFoundExactly) {
     ASSERT_NE(findLanguage(QStringLiteral("ja")), nullptr);
     EXPECT_STREQ(findLanguage(QStringLiteral("ja"))->nativeName, "日本語");
+    // a name runs to the end of its row, spaces and all
+    ASSERT_NE(findLanguage(QStringLiteral("mn")), nullptr);
+    EXPECT_STREQ(findLanguage(QStringLiteral("mn"))->nativeName, "Монгол хэл");
     EXPECT_EQ(findLanguage(QStringLiteral("JA")), nullptr);
     EXPECT_EQ(findLanguage(QStringLiteral("it")), nullptr);
 }

@@ -22,9 +22,11 @@
 
 #include "fixtures/LogCapture.h"
 #include "fixtures/StateMachineRig.h"
+#include "kelo/app/Languages.h"
 #include "kelo/core/GlobalRegistry.h"
 #include "kelo/ui/MainWindow.h"
 #include "kelo/ui/ServiceCentre.h"
+#include "kelo/ui/Translations.h"
 
 namespace kelo {
 namespace {
@@ -523,9 +525,8 @@ TEST_F(MainWindowTest, TheLanguageMenuListsTheAddedLanguagesAndSendsTheChoice) {
 }
 
 TEST_F(MainWindowTest, EveryLanguageHasAFlagOfTheLabelsSize) {
-    for (const char* code : {"en", "ar", "de", "es", "fr", "ja", "ko", "mn", "pt", "ru", "zh"}) {
-        const QImage flag(QStringLiteral(":/lang_flags/%1.png").arg(QLatin1String(code)));
-        EXPECT_EQ(flag.size(), QSize(36, 24)) << code;
+    for (const Translation& row : languages()) {
+        EXPECT_EQ(languageFlag(QLatin1String(row.code)).size(), QSize(36, 24)) << row.code;
     }
 }
 

@@ -33,6 +33,9 @@ QString pictureName(const QString& code, int page) {
     return QStringLiteral("quu_%1_%2.png").arg(code).arg(page, 2, 10, QLatin1Char('0'));
 }
 
+// The language the pass ends with, the table's last.
+QString lastLanguage() { return QString::fromLatin1(languages().back().code); }
+
 QImage comparable(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
 
 class ScreenshotModeTest : public test::TranslatedWindowTest {
@@ -53,7 +56,7 @@ protected:
     bool waitForLastPicture() {
         QElapsedTimer watchdog;
         watchdog.start();
-        while (!QFile::exists(folder.filePath(pictureName(QStringLiteral("zh"), pageCount - 1)))) {
+        while (!QFile::exists(folder.filePath(pictureName(lastLanguage(), pageCount - 1)))) {
             if (watchdog.hasExpired(60000)) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
@@ -100,8 +103,8 @@ TEST_F(ScreenshotModeTest, EveryPageOfEveryLanguageIsSavedInItsOwnLanguage) {
     // layout that follows it, would show the previous language or a stale
     // layout. Checked for the last language (where the pass stops) and for
     // German, loaded again.
-    for (const QString& code : {QStringLiteral("zh"), QStringLiteral("de")}) {
-        if (code != QLatin1String("zh")) showLanguage(code, translator, *window);
+    for (const QString& code : {lastLanguage(), QStringLiteral("de")}) {
+        if (code != lastLanguage()) showLanguage(code, translator, *window);
         for (int page = 0; page < pageCount; ++page) {
             if (animatedPages.contains(pageName(page))) continue;
             const QImage saved(folder.filePath(pictureName(code, page)));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -77,6 +78,12 @@ TEST(SystemResourcesTest, EveryLanguageShowsItsOwnFlag) {
         {"ru", {{7, 1, Colour::White}, {7, 5, Colour::Blue}, {7, 9, Colour::Red}}},    // lying bands
         {"zh", {{2, 2, Colour::Yellow}, {10, 6, Colour::Red}, {12, 8, Colour::Red}}},  // a star on red
     };
+    // one case for every language of the list, so a new language needs the
+    // spots that tell its flag from the others
+    for (const Translation& row : languages()) {
+        const auto sameCode = [&row](const Case& c) { return std::strcmp(c.code, row.code) == 0; };
+        EXPECT_EQ(std::count_if(std::begin(cases), std::end(cases), sameCode), 1) << row.code;
+    }
     ASSERT_EQ(std::size(cases), languages().size());
     for (const Case& c : cases) {
         const QImage picture = flag(c.code);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,6 +93,16 @@ QStringList codes() {
     QStringList list;
     for (const Translation& row : languages()) list.append(QString::fromLatin1(row.code));
     return list;
+}
+
+TEST(TranslationCataloguesTest, TheLinguistSourcesAreThoseOfTheListedLanguages) {
+    // a source left behind by a language taken off the list is compiled by nothing
+    QStringList expected;
+    for (const QString& code : codes()) expected.append(QFileInfo(sourcePath(code)).fileName());
+    expected.sort();
+    const QDir folder(QFileInfo(sourcePath(QStringLiteral("en"))).absolutePath());
+    EXPECT_EQ(folder.entryList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name).join(QLatin1Char(' ')).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
 }
 
 TEST(TranslationCataloguesTest, EveryLanguageHoldsExactlyTheTextsTheProgramTranslates) {
