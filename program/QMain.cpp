@@ -35,8 +35,6 @@ const char* const organisationName = "Quorvel";
 const int versionMajor = QUORVEL_VERSION_MAJOR;
 const int versionMinor = QUORVEL_VERSION_MINOR;
 const int versionPatch = QUORVEL_VERSION_PATCH;
-// Kept in the settings and read at start; nothing in the program contacts it.
-const char* const defaultUpdateServer = "https://updates.quorvel.example/firmware";
 
 // The settings file lies in the data location without its organisation and
 // application folders.
@@ -58,8 +56,8 @@ void loadFirmware(FirmwareCatalog& catalog) {
 
 // Puts the window where the last run left it, when one did.
 void restoreWindowGeometry(MainWindow& window, const SettingsFile& settings) {
-    if (!settings.contains(QStringLiteral("window_geometry"))) return;
-    window.restoreGeometry(settings.value(QStringLiteral("window_geometry")).toByteArray());
+    if (!settings.contains(Setting::WINDOW_GEOMETRY)) return;
+    window.restoreGeometry(settings.value(Setting::WINDOW_GEOMETRY).toByteArray());
 }
 
 }  // namespace
@@ -89,17 +87,15 @@ int qMain(int argc, char* argv[]) {
 
     const auto settings = openSettings();
     setUpLogFiles(*settings, dataDirectory);
-    settings->setValue(QStringLiteral("clean_shutdown"), false);
-    settings->setValue(QStringLiteral("NSAppSleepDisabled"), true);
+    settings->setValue(Setting::CLEAN_SHUTDOWN, false);
+    settings->setValue(Setting::NS_APP_SLEEP_DISABLED, true);
     // On disk at once, with the log slot: a run that dies before its end (a
     // package that crashes the start) must still leave its log for
     // "last_crash.log".
     settings->save();
     applyKeySettings(*settings);
 
-    const QUrl updateServerUrl(
-        settings->value(QStringLiteral("update_server"), QString::fromLatin1(defaultUpdateServer)).toString(),
-        QUrl::TolerantMode);
+    const QUrl updateServerUrl(settings->value(Setting::UPDATE_SERVER).toString(), QUrl::TolerantMode);
 
     FilesystemFirmwareCatalog catalog(QDir(dataDirectory.absolutePath() + QStringLiteral("/catalog")));
     {
@@ -143,9 +139,9 @@ int qMain(int argc, char* argv[]) {
 
         const int exitCode = QApplication::exec();
 
-        settings->setValue(QStringLiteral("clean_shutdown"), true);
+        settings->setValue(Setting::CLEAN_SHUTDOWN, true);
         // the screenshot mode's window is where its pictures wanted it, not where the user left it
-        if (!screenshotMode) settings->setValue(QStringLiteral("window_geometry"), window.saveGeometry());
+        if (!screenshotMode) settings->setValue(Setting::WINDOW_GEOMETRY, window.saveGeometry());
         arguments.clear();
         QCoreApplication::removeTranslator(&translator);
         // Leaving this block destroys the translator, the window, the state

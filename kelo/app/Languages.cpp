@@ -38,7 +38,7 @@ QString userInterfaceLocaleName() {
 }
 
 QString initialLanguage(const SettingsFile& settings, const QString& interfaceLocaleName) {
-    if (settings.contains(QStringLiteral("language"))) return settings.value(QStringLiteral("language")).toString();
+    if (settings.contains(Setting::LANGUAGE)) return settings.value(Setting::LANGUAGE).toString();
     const QString prefix = interfaceLocaleName.left(2);
     if (prefix.size() == 2 && findLanguage(prefix) != nullptr) return prefix;
     return QStringLiteral("en");

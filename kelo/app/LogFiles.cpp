@@ -24,10 +24,6 @@ namespace kelo {
 
 namespace {
 
-const char* const cleanShutdownKey = "clean_shutdown";
-const char* const lastLogFilePathKey = "last_log_file_path";
-const char* const logFileNumberKey = "log_file_number";
-
 // The run's log file, process-wide so that the handler can write until the
 // process ends. Written with plain writes of whole lines, so that a failed
 // write is seen with the system's reason and leaves nothing behind in a
@@ -81,8 +77,8 @@ bool isLogSlotPath(const QDir& dataDirectory, const QString& path) {
 }
 
 void copyCrashLog(const SettingsFile& settings, const QDir& dataDirectory) {
-    if (settings.value(cleanShutdownKey, true).toBool()) return;
-    const QString previous = settings.value(lastLogFilePathKey, QString()).toString();
+    if (settings.value(Setting::CLEAN_SHUTDOWN).toBool()) return;
+    const QString previous = settings.value(Setting::LAST_LOG_FILE_PATH).toString();
     if (!isLogSlotPath(dataDirectory, previous)) return;
     // QFile::copy never replaces an existing target, so the first unclean
     // run's log is kept until somebody removes it.
@@ -199,10 +195,10 @@ int nextLogSlot(int storedSlot) {
 QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
     copyCrashLog(settings, dataDirectory);
 
-    const int slot = nextLogSlot(settings.value(logFileNumberKey, logSlotCount).toInt());
-    settings.setValue(logFileNumberKey, slot);
+    const int slot = nextLogSlot(settings.value(Setting::LOG_FILE_NUMBER).toInt());
+    settings.setValue(Setting::LOG_FILE_NUMBER, slot);
     const QString path = logFilePath(dataDirectory, slot);
-    settings.setValue(lastLogFilePathKey, path);
+    settings.setValue(Setting::LAST_LOG_FILE_PATH, path);
 
     ignoreOutputFailureSignals();
     QString problem;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include <dirent.h>
@@ -209,9 +210,16 @@ SettingsFile::SettingsFile(const QString& path) : path_(path) {
 
 SettingsFile::~SettingsFile() { save(); }
 
-void SettingsFile::setValue(const QString& key, const QVariant& value) {
-    values_.insert(key, value);
-    changes_.insert(key, value);
+void SettingsFile::setValue(Setting setting, const QVariant& value) {
+    const QVariant typed = settingValueOfType(setting, value);
+    values_.insert(settingName(setting), typed);
+    changes_.insert(settingName(setting), typed);
+}
+
+void SettingsFile::setValue(const QString& name, const QVariant& value) {
+    const SettingKey* key = findSettingKey(name);
+    if (key == nullptr) throw std::invalid_argument("not a setting of the program: " + name.toStdString());
+    setValue(key->setting, value);
 }
 
 bool SettingsFile::save() {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "kelo/app/SettingKeys.h"
+
 namespace kelo {
 
 // The settings file of the program. Every settings file is found under the
@@ -48,12 +50,18 @@ public:
     SettingsFile& operator=(const SettingsFile&) = delete;
 
     const QString& path() const { return path_; }
+    // Any key of the file, as QSettings names it ("keys/block_key/first/...").
     bool contains(const QString& key) const { return values_.contains(key); }
-    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const {
-        return values_.value(key, defaultValue);
-    }
-    // Takes the value at once; it reaches the file with the next save().
-    void setValue(const QString& key, const QVariant& value);
+    QVariant value(const QString& key) const { return values_.value(key); }
+
+    bool contains(Setting setting) const { return contains(settingName(setting)); }
+    // The stored value, else the key's default (invalid where it has none).
+    QVariant value(Setting setting) const { return values_.value(settingName(setting), settingDefault(setting)); }
+    // Takes the value at once, as the key's type; it reaches the file with
+    // the next save(). The program writes its own keys only: a name that is
+    // not one of them throws std::invalid_argument.
+    void setValue(Setting setting, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value);
 
     // Writes the values set since the last save into the file as it is now
     // on disk, so that what another program saved meanwhile stays. False

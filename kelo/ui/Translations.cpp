@@ -38,8 +38,8 @@ void loadTranslations(const QString& code, QTranslator& translator, MainWindow& 
     // Every start loads the stored language again; writing the same value
     // would only rewrite the settings file (a flush to disk) before the
     // window is first shown.
-    if (settings.value(QStringLiteral("language")) == code) return;
-    settings.setValue(QStringLiteral("language"), code);
+    if (settings.value(Setting::LANGUAGE) == code) return;
+    settings.setValue(Setting::LANGUAGE, code);
     settings.save();
 }
 

@@ -198,7 +198,6 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
         {"a window geometry", "window_geometry", QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\n\"=\x00\x00\x01", 14)},
         {"every byte", "window_geometry", everyByte},
         {"an empty geometry", "window_geometry", QByteArray()},
-        {"a key of a group", "keys/device_password/corran_model_1", QStringLiteral("0123456789abcdef")},
     };
     QByteArray kept = userSettings();
     kept.replace("[keys]\n", "; the user's own keys\n[keys]\n");
@@ -283,12 +282,12 @@ TEST_F(SettingsTest, AChangeLeavesEveryOtherValueOfAnOddlyWrittenFileAsQtReadsIt
             SettingsFile settings(file);
             settings.setValue(QStringLiteral("language"), QStringLiteral("ja"));
             settings.setValue(QStringLiteral("log_file_number"), 3);
-            settings.setValue(QStringLiteral("s/k a"), QStringLiteral("new"));
+            settings.setValue(QStringLiteral("last_log_file_path"), QStringLiteral("new"));
             ASSERT_TRUE(settings.save());
         }
         expected.insert(QStringLiteral("language"), QStringLiteral("ja"));
         expected.insert(QStringLiteral("log_file_number"), QStringLiteral("3"));
-        expected.insert(QStringLiteral("s/k a"), QStringLiteral("new"));
+        expected.insert(QStringLiteral("last_log_file_path"), QStringLiteral("new"));
         const QMap<QString, QVariant> stored = test::storedSettings(file);
         EXPECT_EQ(stored.keys(), expected.keys()) << test::fileContents(file).toStdString();
         for (const QString& key : expected.keys()) {
@@ -478,7 +477,7 @@ TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
         ::_exit(kept ? 0 : 1);
     };
     const pid_t first = saver(QStringLiteral("log_file_number"));
-    const pid_t second = saver(QStringLiteral("keys/saves"));
+    const pid_t second = saver(QStringLiteral("last_log_file_path"));
     for (const pid_t pid : {first, second}) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -486,7 +485,7 @@ TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
     }
     const QMap<QString, QVariant> stored = test::storedSettings(path);
     EXPECT_EQ(stored.value(QStringLiteral("log_file_number")).toInt(), saves);
-    EXPECT_EQ(stored.value(QStringLiteral("keys/saves")).toInt(), saves);
+    EXPECT_EQ(stored.value(QStringLiteral("last_log_file_path")).toInt(), saves);
     EXPECT_EQ(stored.value(QStringLiteral("keys/block_key/first/OSL2CPM1")).toString(), QString(64, QLatin1Char('a')));
 }
 

@@ -1,0 +1,78 @@
+// The program's settings keys: what a reader gets from a file that lacks
+// them, what a writer's value becomes, and that nothing else is written.
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fixtures/FileContents.h"
+#include "fixtures/StoredSettings.h"
+#include "kelo/app/Settings.h"
+
+namespace kelo {
+namespace {
+
+TEST(SettingKeysTest, AFileWithoutTheKeysGivesEachKeysDefault) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    ASSERT_TRUE(test::writeFileContents(path, "[keys]\nblock_key/first/OSL2CPM1=00\n"));
+    const SettingsFile settings(path);
+    const struct {
+        Setting setting;
+        const char* name;
+        QVariant expected;  // invalid: read only when present
+    } cases[] = {
+        {Setting::CLEAN_SHUTDOWN, "clean_shutdown", true},
+        {Setting::LAST_LOG_FILE_PATH, "last_log_file_path", QString()},
+        {Setting::LOG_FILE_NUMBER, "log_file_number", 5},
+        {Setting::LANGUAGE, "language", QVariant()},
+        {Setting::WINDOW_GEOMETRY, "window_geometry", QVariant()},
+        {Setting::UPDATE_SERVER, "update_server", QStringLiteral("https://updates.quorvel.example/firmware")},
+        {Setting::NS_APP_SLEEP_DISABLED, "NSAppSleepDisabled", QVariant()},
+    };
+    ASSERT_EQ(std::size(cases), settingCount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingName(c.setting), QLatin1String(c.name));
+        EXPECT_FALSE(settings.contains(c.setting));
+        EXPECT_EQ(settings.value(c.setting), c.expected);
+        EXPECT_EQ(settings.value(c.setting).userType(), c.expected.userType());
+    }
+}
+
+// A value set goes to the file as its key's type, whatever the caller
+// handed in, and the names are the file's.
+TEST(SettingKeysTest, AValueIsStoredAsItsKeysType) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        SettingsFile settings(path);
+        settings.setValue(Setting::LOG_FILE_NUMBER, QStringLiteral("3"));
+        settings.setValue(QStringLiteral("clean_shutdown"), 0);
+        EXPECT_EQ(settings.value(Setting::LOG_FILE_NUMBER), QVariant(3));
+        EXPECT_EQ(settings.value(Setting::CLEAN_SHUTDOWN), QVariant(false));
+        ASSERT_TRUE(settings.save());
+    }
+    EXPECT_EQ(test::fileContents(path), "[General]\nclean_shutdown=false\nlog_file_number=3\n");
+}
+
+TEST(SettingKeysTest, ANameThatIsNotTheProgramsIsRefusedAndNothingIsWritten) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        SettingsFile settings(path);
+        for (const char* name : {"Clean_shutdown", "keys/device_password/corran_model_1", "", "language/x"}) {
+            EXPECT_THROW(settings.setValue(QString::fromLatin1(name), true), std::invalid_argument) << name;
+        }
+        EXPECT_TRUE(settings.save());
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
+}  // namespace kelo
