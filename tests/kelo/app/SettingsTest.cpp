@@ -425,6 +425,21 @@ TEST_F(SettingsTest, ASaveThatWouldNotReadBackLeavesTheFileAsItWasAndNamesTheKey
     EXPECT_EQ(folderEntries(), (QStringList{settingsName, lockName}));
 }
 
+// QSettings keeps what it read of a file by the file's name and reads it
+// again only when its size or modification time changed; saves in quick
+// succession write files of one size within one tick of the clock. Each
+// save still reads back what it wrote, not what an earlier one did.
+TEST_F(SettingsTest, SavesInQuickSuccessionEachReadBackWhatTheyWrote) {
+    test::LogCapture log;
+    SettingsFile settings(path);
+    for (int number = 10; number < 60; ++number) {
+        settings.setValue(QStringLiteral("log_file_number"), number);
+        ASSERT_TRUE(settings.save()) << number;
+    }
+    EXPECT_EQ(test::storedSetting(path, QStringLiteral("log_file_number")).toInt(), 59);
+    EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 // The comparison a save makes before it replaces the file: the keys set as
 // QSettings reads back what was written, every other key as before, a value
 // unequal to itself by its bytes, a text that is null as one that is empty.
