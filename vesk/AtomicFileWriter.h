@@ -32,10 +32,10 @@ enum class NewFileAccess { UMASK, OWNER_ONLY };
 class AtomicFileWriter {
 public:
     enum class Failure { None, Open, Write, Seek, Check, Commit };
-    // Looks at the written contents through the temporary file's descriptor,
-    // which it may read from by a name of its own (/proc/self/fd/<n>) or by
-    // pread, but neither writes to nor moves. Empty when the contents will
-    // do, else why not.
+    // Looks at the written contents through the temporary file's descriptor:
+    // it reads them with pread or through an open of its own
+    // (/proc/self/fd/<n>), and neither writes to the file nor moves its
+    // position. Returns an empty text when the contents will do, else why not.
     using Check = std::function<QString(int descriptor)>;
 
     explicit AtomicFileWriter(const QString& path, NewFileAccess access = NewFileAccess::UMASK);
