@@ -253,6 +253,21 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
             EXPECT_TRUE(test::fileContents(existing).contains(line + '\n')) << line.toStdString();
         }
     }
+
+    // every key of the program at once (the last value of each above), in
+    // Qt's order of keys
+    const QString ours = folder.filePath(QStringLiteral("ours-all.ini"));
+    const QString byQt = folder.filePath(QStringLiteral("qt-all.ini"));
+    {
+        SettingsFile settings(ours);
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (const auto& c : cases) {
+            settings.setValue(QString::fromLatin1(c.key), c.value);
+            qt.setValue(QString::fromLatin1(c.key), c.value);
+        }
+        ASSERT_TRUE(settings.save());
+    }
+    EXPECT_EQ(test::fileContents(ours).toStdString(), test::fileContents(byQt).toStdString());
 }
 
 // Every value of a settings file compared as stored: a float that is not a
