@@ -89,6 +89,15 @@ bool AtomicFileWriter::seek(qint64 position) {
     return true;
 }
 
+bool AtomicFileWriter::check(const Check& check) {
+    if (failure_ != Failure::None) return false;
+    if (!file_.isOpen()) return fail(Failure::Check);
+    if (!file_.flush()) return fail(Failure::Write);
+    const QString problem = check(file_.handle());
+    if (!problem.isEmpty()) return fail(Failure::Check, problem);
+    return true;
+}
+
 bool AtomicFileWriter::commit() {
     if (failure_ != Failure::None) return false;
     if (!file_.isOpen()) return fail(Failure::Commit);
@@ -104,10 +113,14 @@ void AtomicFileWriter::cancel() {
     }
 }
 
-bool AtomicFileWriter::fail(Failure failure) {
+bool AtomicFileWriter::fail(Failure failure, const QString& reason) {
     failure_ = failure;
     // taken before cancelling, which replaces the file's error text with its own
-    errorString_ = failure == Failure::Write && file_.isOpen() ? writeFailureText(file_) : file_.errorString();
+    if (!reason.isEmpty()) {
+        errorString_ = reason;
+    } else {
+        errorString_ = failure == Failure::Write && file_.isOpen() ? writeFailureText(file_) : file_.errorString();
+    }
     cancel();
     return false;
 }
@@ -117,9 +130,10 @@ QString writeFailureText(QFileDevice& file) {
     return file.errorString();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, NewFileAccess access) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, NewFileAccess access,
+                         const AtomicFileWriter::Check& check) {
     AtomicFileWriter writer(path, access);
-    if (writer.open() && writer.write(bytes) && writer.commit()) return true;
+    if (writer.open() && writer.write(bytes) && (!check || writer.check(check)) && writer.commit()) return true;
     if (errorText != nullptr) *errorText = writer.errorString();
     return false;
 }

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
+
 namespace vesk {
 
 // Replaces a file in one step: the new contents go to a temporary file beside
@@ -29,7 +31,12 @@ enum class NewFileAccess { UMASK, OWNER_ONLY };
 
 class AtomicFileWriter {
 public:
-    enum class Failure { None, Open, Write, Seek, Commit };
+    enum class Failure { None, Open, Write, Seek, Check, Commit };
+    // Looks at the written contents through the temporary file's descriptor:
+    // it reads them with pread or through an open of its own
+    // (/proc/self/fd/<n>), and neither writes to the file nor moves its
+    // position. Returns an empty text when the contents will do, else why not.
+    using Check = std::function<QString(int descriptor)>;
 
     explicit AtomicFileWriter(const QString& path, NewFileAccess access = NewFileAccess::UMASK);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -45,6 +52,10 @@ public:
     // Moves the write position within what was written so far (or to its end).
     bool seek(qint64 position);
     qint64 pos() const { return file_.pos(); }
+    // Flushes what was written and runs check on it. False, with check's
+    // reason, the temporary file removed and the old file untouched, when
+    // check finds fault, and after any earlier failure.
+    bool check(const Check& check);
     // Puts the new contents in place. False, with the temporary file removed
     // and the old file untouched, after any failure.
     bool commit();
@@ -60,7 +71,7 @@ public:
     static bool isLeftoverName(const QString& fileName, const QString& targetName);
 
 private:
-    bool fail(Failure failure);
+    bool fail(Failure failure, const QString& reason = QString());
     void removeLeftovers() const;
 
     const QString path_;
@@ -76,9 +87,11 @@ private:
 // returned. Call it only after a failed write: it flushes the file.
 QString writeFailureText(QFileDevice& file);
 
-// Writes bytes to path through an AtomicFileWriter; false after any failure,
-// with errorText (when given) set to the reason.
+// Writes bytes to path through an AtomicFileWriter, with check (when given)
+// run before the commit; false after any failure, with errorText (when
+// given) set to the reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr,
-                         NewFileAccess access = NewFileAccess::UMASK);
+                         NewFileAccess access = NewFileAccess::UMASK,
+                         const AtomicFileWriter::Check& check = AtomicFileWriter::Check());
 
 }  // namespace vesk

@@ -41,20 +41,22 @@ const SettingKey* findSettingKey(const QString& name) {
     return nullptr;
 }
 
-QVariant settingValueOfType(Setting setting, const QVariant& value) {
+int settingMetaType(Setting setting) {
     switch (settingKey(setting).type) {
-    case SettingType::BOOL: return value.toBool();
-    case SettingType::INT: return value.toInt();
-    case SettingType::STRING: return value.toString();
-    case SettingType::BYTE_ARRAY: return value.toByteArray();
+    case SettingType::BOOL: return QMetaType::Bool;
+    case SettingType::INT: return QMetaType::Int;
+    case SettingType::STRING: return QMetaType::QString;
+    case SettingType::BYTE_ARRAY: return QMetaType::QByteArray;
     }
-    return value;
+    return QMetaType::UnknownType;
 }
 
 QVariant settingDefault(Setting setting) {
     const char* text = settingKey(setting).defaultText;
     if (text == nullptr) return {};
-    return settingValueOfType(setting, QString::fromLatin1(text));
+    QVariant value = QString::fromLatin1(text);
+    value.convert(settingMetaType(setting));
+    return value;
 }
 
 }  // namespace kelo

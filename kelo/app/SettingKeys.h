@@ -44,8 +44,8 @@ QString settingName(Setting setting);
 // The row named name (exact, case-sensitive), or null.
 const SettingKey* findSettingKey(const QString& name);
 
-// value as the key's type (a text read from the file, "false", as a bool).
-QVariant settingValueOfType(Setting setting, const QVariant& value);
+// The type of the values of setting (QMetaType::Bool, ...).
+int settingMetaType(Setting setting);
 
 // The key's default as its type; invalid where it has none.
 QVariant settingDefault(Setting setting);

@@ -1,5 +1,7 @@
 #include "kelo/app/Settings.h"
 
+#include <QDataStream>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,11 +12,16 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,10 +53,93 @@ bool& saveFailureReported() {
     return reported;
 }
 
+// Whether QSettings looks a key up under its own name. It reads "=x" as an
+// empty key, and keys under "[]" or written "\x" or "x\" with a "/" at an
+// end, but looks such a name up as another key: "/x" as "x", "a//b" as "a/b".
+bool isReachable(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//"));
+}
+
+// A key that cannot be reached is kept without a value.
 QMap<QString, QVariant> valuesOf(const QSettings& settings) {
     QMap<QString, QVariant> values;
-    for (const QString& key : settings.allKeys()) values.insert(key, settings.value(key));
+    for (const QString& key : settings.allKeys()) {
+        values.insert(key, isReachable(key) ? settings.value(key) : QVariant());
+    }
     return values;
+}
+
+// Every value of an open regular file as QSettings reads it, through the name
+// /proc/self/fd/<n> of a copy of the descriptor: that reaches a file without
+// a name too, as the atomic writer's temporary file often is. QSettings keeps
+// what it read of a file under the file's name and reads it again only when
+// the size or the modification time (to the millisecond) found under that
+// name changed, which two saves in quick succession need not change; so a
+// descriptor number under whose name QSettings last found a file of this size
+// and time is passed over for the next free one. False when the file cannot
+// be read.
+bool readValues(int descriptor, QMap<QString, QVariant>& values) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    static std::mutex mutex;
+    static std::map<int, std::pair<qint64, QDateTime>> lastFound;
+    const std::lock_guard<std::mutex> guard(mutex);
+    std::vector<int> passedOver;
+    int copy = -1;
+    QString name;
+    std::pair<qint64, QDateTime> found;
+    for (;;) {
+        copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) break;
+        name = QStringLiteral("/proc/self/fd/%1").arg(copy);
+        const QFileInfo info(name);
+        found = {info.size(), info.lastModified()};
+        const auto last = lastFound.find(copy);
+        if (last == lastFound.end() || last->second != found) break;
+        passedOver.push_back(copy);
+    }
+    for (const int other : passedOver) ::close(other);
+    if (copy < 0) return false;
+    bool read = false;
+    {
+        const QSettings reader(name, QSettings::IniFormat);
+        read = reader.status() != QSettings::AccessError;
+        if (read) values = valuesOf(reader);
+    }
+    lastFound[copy] = found;
+    ::close(copy);
+    return read;
+}
+
+bool readValues(const QString& path, QMap<QString, QVariant>& values) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const bool read = readValues(descriptor, values);
+    ::close(descriptor);
+    return read;
+}
+
+// A value as QSettings reads back what the writer wrote of it.
+QVariant readBackForm(const QVariant& value) {
+    switch (value.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+        return value.toString();
+    default:
+        return value;
+    }
+}
+
+QByteArray serialised(const QVariant& value) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+bool readsAs(const QVariant& read, const QVariant& expected) {
+    return read.userType() == expected.userType() && (read == expected || serialised(read) == serialised(expected));
 }
 
 // How long a save waits for another program's save of the same file, and
@@ -173,8 +263,21 @@ bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, 
     case vesk::StateFileStatus::Unreadable:
     default: reason = current.errorString; return false;
     }
+    // what the written file is held against
+    QMap<QString, QVariant> before;
+    if (current.status == vesk::StateFileStatus::Read && !readValues(path, before)) {
+        reason = QStringLiteral("the file could not be read through QSettings");
+        return false;
+    }
+    const auto readsBack = [&](int written) {
+        QMap<QString, QVariant> after;
+        if (!readValues(written, after)) return QStringLiteral("the written file could not be read back");
+        const QString key = firstKeyNotReadBack(before, changes, after);
+        if (key.isEmpty()) return QString();
+        return QStringLiteral("the key \"%1\" did not read back as saved").arg(key);
+    };
     return vesk::writeFileAtomically(path, iniTextWithChanges(current.bytes, changes), &reason,
-                                     vesk::NewFileAccess::OWNER_ONLY);
+                                     vesk::NewFileAccess::OWNER_ONLY, readsBack);
 }
 
 }  // namespace
@@ -211,9 +314,12 @@ SettingsFile::SettingsFile(const QString& path) : path_(path) {
 SettingsFile::~SettingsFile() { save(); }
 
 void SettingsFile::setValue(Setting setting, const QVariant& value) {
-    const QVariant typed = settingValueOfType(setting, value);
-    values_.insert(settingName(setting), typed);
-    changes_.insert(settingName(setting), typed);
+    if (value.userType() != settingMetaType(setting)) {
+        throw std::invalid_argument("the setting " + settingName(setting).toStdString() + " cannot hold a value of type " +
+                                    (value.typeName() != nullptr ? value.typeName() : "invalid"));
+    }
+    values_.insert(settingName(setting), value);
+    changes_.insert(settingName(setting), value);
 }
 
 void SettingsFile::setValue(const QString& name, const QVariant& value) {
@@ -237,6 +343,22 @@ bool SettingsFile::save() {
     }
     changes_.clear();
     return true;
+}
+
+QString firstKeyNotReadBack(const QMap<QString, QVariant>& before, const QMap<QString, QVariant>& changes,
+                            const QMap<QString, QVariant>& after) {
+    QMap<QString, QVariant> expected = before;
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+        expected.insert(change.key(), readBackForm(change.value()));
+    }
+    QStringList keys = expected.keys() + after.keys();
+    std::sort(keys.begin(), keys.end());
+    for (const QString& key : keys) {
+        if (!expected.contains(key) || !after.contains(key) || !readsAs(after.value(key), expected.value(key))) {
+            return key;
+        }
+    }
+    return {};
 }
 
 std::unique_ptr<SettingsFile> openSettings() { return std::make_unique<SettingsFile>(settingsFilePath()); }

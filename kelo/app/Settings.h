@@ -32,10 +32,11 @@ QString settingsFilePath();
 // it was (never a file cut short by a full disk, as Qt's own writer can leave
 // it), and writes nothing outside the file's own folder. Under a lock beside
 // the file, which another program saving the same file takes too, it reads
-// the file as it is now, changes the lines of the values set since the last
-// save and keeps every other line byte for byte (iniTextWithChanges), then
-// replaces the file through a temporary file beside it. A file it creates is
-// readable by its owner alone; an existing file keeps its mode.
+// the file as it is now, writes the values set since the last save and keeps
+// every other line byte for byte (iniTextWithChanges) into a temporary file
+// beside it, and replaces the file with it only when QSettings reads the
+// temporary file back as it should (firstKeyNotReadBack). A file it creates
+// is readable by its owner alone; an existing file keeps its mode.
 //
 // A path that is not a regular file (a FIFO, which would block the read for
 // ever, a folder, a device) is not opened, and one that cannot be read is not
@@ -57,9 +58,10 @@ public:
     bool contains(Setting setting) const { return contains(settingName(setting)); }
     // The stored value, else the key's default (invalid where it has none).
     QVariant value(Setting setting) const { return values_.value(settingName(setting), settingDefault(setting)); }
-    // Takes the value at once, as the key's type; it reaches the file with
-    // the next save(). The program writes its own keys only: a name that is
-    // not one of them throws std::invalid_argument.
+    // Takes the value at once; it reaches the file with the next save().
+    // The program writes its own keys only, each with its type: a name that
+    // is not one of them, or a value of another type, throws
+    // std::invalid_argument, before anything reaches the file.
     void setValue(Setting setting, const QVariant& value);
     void setValue(const QString& name, const QVariant& value);
 
@@ -80,6 +82,16 @@ private:
     QMap<QString, QVariant> values_;
     QMap<QString, QVariant> changes_;
 };
+
+// What a save checks before it replaces the file: after, what QSettings reads
+// of the written file, must hold each key of changes as QSettings reads back
+// what was written (a bool or an int as its text, a text or a byte array as
+// itself) and every other key as in before, what it read of the file as it
+// was. A value that reads back unequal to itself (a float that is not a
+// number) counts as kept when its serialised bytes are. Returns the first
+// key, in the order of keys, that does not read back so; empty when all do.
+QString firstKeyNotReadBack(const QMap<QString, QVariant>& before, const QMap<QString, QVariant>& changes,
+                            const QMap<QString, QVariant>& after);
 
 // The program's settings file at settingsFilePath(): the run's one settings
 // object.

@@ -53,6 +53,32 @@ TEST_F(AtomicFileWriterTest, ACancelledWriteLeavesTheOldFile) {
     EXPECT_EQ(entries(), QStringList{QStringLiteral("state.json")});
 }
 
+// The check sees every byte written, flushed, by a name of the temporary
+// file's own; what it finds fault with never replaces the file.
+TEST_F(AtomicFileWriterTest, ACheckSeesTheWrittenContentsAndOneThatFindsFaultKeepsTheOldFile) {
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted);
+        QByteArray seen;
+        const auto check = [&](int descriptor) {
+            QFile written(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
+            if (written.open(QIODevice::ReadOnly)) seen = written.readAll();
+            return accepted ? QString() : QStringLiteral("not as it should be");
+        };
+        AtomicFileWriter writer(path);
+        ASSERT_TRUE(writer.open());
+        ASSERT_TRUE(writer.write(QByteArray("new contents")));
+        EXPECT_EQ(writer.check(check), accepted);
+        EXPECT_EQ(seen, QByteArray("new contents"));
+        EXPECT_EQ(writer.commit(), accepted);
+        EXPECT_EQ(contents(), accepted ? QByteArray("new contents") : old);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("state.json")});
+        if (!accepted) {
+            EXPECT_EQ(writer.failure(), AtomicFileWriter::Failure::Check);
+            EXPECT_EQ(writer.errorString(), QStringLiteral("not as it should be"));
+        }
+    }
+}
+
 TEST_F(AtomicFileWriterTest, AFolderThatIsMissingFailsAtTheOpen) {
     AtomicFileWriter writer(folder.filePath(QStringLiteral("missing/state.json")));
     EXPECT_FALSE(writer.open());

@@ -43,18 +43,18 @@ TEST(SettingKeysTest, AFileWithoutTheKeysGivesEachKeysDefault) {
     }
 }
 
-// A value set goes to the file as its key's type, whatever the caller
-// handed in, and the names are the file's.
-TEST(SettingKeysTest, AValueIsStoredAsItsKeysType) {
+// Each key takes values of its own type only, and the names are the file's.
+TEST(SettingKeysTest, AValueOfAnotherTypeIsRefused) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("settings.ini"));
     {
         SettingsFile settings(path);
-        settings.setValue(Setting::LOG_FILE_NUMBER, QStringLiteral("3"));
-        settings.setValue(QStringLiteral("clean_shutdown"), 0);
-        EXPECT_EQ(settings.value(Setting::LOG_FILE_NUMBER), QVariant(3));
-        EXPECT_EQ(settings.value(Setting::CLEAN_SHUTDOWN), QVariant(false));
+        EXPECT_THROW(settings.setValue(Setting::LOG_FILE_NUMBER, QStringLiteral("3")), std::invalid_argument);
+        EXPECT_THROW(settings.setValue(QStringLiteral("clean_shutdown"), 0), std::invalid_argument);
+        EXPECT_THROW(settings.setValue(Setting::WINDOW_GEOMETRY, QStringLiteral("x")), std::invalid_argument);
+        settings.setValue(Setting::LOG_FILE_NUMBER, 3);
+        settings.setValue(QStringLiteral("clean_shutdown"), false);
         ASSERT_TRUE(settings.save());
     }
     EXPECT_EQ(test::fileContents(path), "[General]\nclean_shutdown=false\nlog_file_number=3\n");

@@ -1,3 +1,4 @@
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +29,7 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/StoredSettings.h"
+#include "kelo/app/IniText.h"
 #include "kelo/app/Settings.h"
 
 namespace kelo {
@@ -63,8 +67,9 @@ protected:
     QString path;
 };
 
-// The program's own keys are written as Qt writes them, in Qt's order; the
-// user's key settings, in the form the user wrote them, stay byte for byte.
+// The program's own keys are written as Qt writes them, in Qt's order, right
+// below the file's "[General]" heading; the user's key settings, in the form
+// the user wrote them, stay byte for byte.
 TEST_F(SettingsTest, TheUsersLinesStayAsTheyAreAndTheProgramsKeysAreWrittenAsQtWritesThem) {
     ASSERT_TRUE(test::writeFileContents(path, userSettings()));
     const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03\x00\x00\n\"=", 12);
@@ -78,8 +83,8 @@ TEST_F(SettingsTest, TheUsersLinesStayAsTheyAreAndTheProgramsKeysAreWrittenAsQtW
         EXPECT_TRUE(settings.save());
     }
     QByteArray expected = userSettings();
-    expected.replace("clean_shutdown=true\nlanguage=de\nlog_file_number=2\n",
-                     "clean_shutdown=false\nlanguage=de\nlast_log_file_path=/home/a user/log_3\nlog_file_number=2\n"
+    expected.replace("clean_shutdown=true\n",
+                     "clean_shutdown=false\nlast_log_file_path=/home/a user/log_3\n"
                      "window_geometry=\"@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0\\n\\\"=\\0)\"\n");
     EXPECT_EQ(test::fileContents(path).toStdString(), expected.toStdString());
     EXPECT_EQ(test::storedSetting(path, QStringLiteral("window_geometry")).toByteArray(), geometry);
@@ -243,58 +248,293 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
         expected.remove(key);
         EXPECT_EQ(after, expected);
         // the lines of the keys not set stay byte for byte
-        const QByteArray keyInGroup = QByteArray(c.key).mid(QByteArray(c.key).indexOf('/') + 1);
         for (const QByteArray& line : kept.split('\n')) {
-            if (line.startsWith(keyInGroup + '=')) continue;
+            if (line.startsWith(QByteArray(c.key) + '=')) continue;
             EXPECT_TRUE(test::fileContents(existing).contains(line + '\n')) << line.toStdString();
         }
     }
+
+    // every key of the program at once (the last value of each above), in
+    // Qt's order of keys
+    const QString ours = folder.filePath(QStringLiteral("ours-all.ini"));
+    const QString byQt = folder.filePath(QStringLiteral("qt-all.ini"));
+    {
+        SettingsFile settings(ours);
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (const auto& c : cases) {
+            settings.setValue(QString::fromLatin1(c.key), c.value);
+            qt.setValue(QString::fromLatin1(c.key), c.value);
+        }
+        ASSERT_TRUE(settings.save());
+    }
+    EXPECT_EQ(test::fileContents(ours).toStdString(), test::fileContents(byQt).toStdString());
 }
 
-// Lines as Qt reads them: a value in quotes or after a backslash goes on over
-// the line end, a ";" starts a comment, a group may come twice, a key may be
-// written twice (the later one counts) or in another form. Changing one key
-// and adding another leaves every other value as QSettings read it.
-TEST_F(SettingsTest, AChangeLeavesEveryOtherValueOfAnOddlyWrittenFileAsQtReadsIt) {
+// Every value of a settings file compared as stored: a float that is not a
+// number equals nothing, not even itself, but its bytes do.
+QByteArray serialisedValue(const QVariant& value) {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+// Whether text is kept, byte for byte, with one run of other text put in
+// somewhere.
+bool isKeptWithOneInsertion(const QByteArray& text, const QByteArray& kept) {
+    if (text.size() < kept.size()) return false;
+    for (int at = 0; at <= kept.size(); ++at) {
+        if (text.startsWith(kept.left(at)) && text.endsWith(kept.mid(at))) return true;
+    }
+    return false;
+}
+
+// Files as people and other programs leave them, read as Qt's reader reads
+// them: a byte-order mark (which Qt skips before a heading but keeps in a
+// key it is joined to), headings Qt reads as the top level or as groups of
+// odd names, keys of the program's in forms Qt reads as the same key (which
+// a save removes, so that no duplicate overrides the new value) or as
+// another key, values that go on over line ends, comments, three kinds of
+// line ends. Each is saved with all of the program's keys set: every key set
+// reads back as set, every other key as it read before, the lines of the
+// file stay byte for byte but for those of the keys set (dropped), and a
+// second save of the same values changes nothing.
+TEST_F(SettingsTest, ASaveReadsBackAsQtReadsTheFileWhateverItsShape) {
+    const QMap<QString, QVariant> values = {
+        {QStringLiteral("clean_shutdown"), false},
+        {QStringLiteral("NSAppSleepDisabled"), true},
+        {QStringLiteral("log_file_number"), 3},
+        {QStringLiteral("last_log_file_path"), QStringLiteral("/home/a user/log_3")},
+        {QStringLiteral("language"), QStringLiteral("ja")},
+        {QStringLiteral("window_geometry"), QByteArray("\x01\xd9=\n\"", 5)},
+    };
+    const QMap<QString, QVariant> readBack = {
+        {QStringLiteral("clean_shutdown"), QStringLiteral("false")},
+        {QStringLiteral("NSAppSleepDisabled"), QStringLiteral("true")},
+        {QStringLiteral("log_file_number"), QStringLiteral("3")},
+        {QStringLiteral("last_log_file_path"), QStringLiteral("/home/a user/log_3")},
+        {QStringLiteral("language"), QStringLiteral("ja")},
+        {QStringLiteral("window_geometry"), QByteArray("\x01\xd9=\n\"", 5)},
+    };
     const struct {
         const char* what;
         QByteArray text;
+        QByteArrayList dropped;
     } cases[] = {
-        {"no heading", "language=de\nlog_file_number=2"},
-        {"a quoted value over two lines", "a=\"x\nlanguage=fr\"\nlanguage=de\n"},
-        {"a continued value", "a=x\\\nlanguage=fr\nlanguage=de\n[s]\nb=\\\n[General]\n"},
-        {"a comment with a quote", "; \"\nlanguage=de ; \"\n[s]\nc=1\n"},
-        {"line ends of three kinds", "[General]\r\nlanguage=de\r\nb=1\rc=2\r\n[s]\r\nd=3\r\n"},
-        {"the key twice", "[General]\nlanguage=fr\n[s]\nlanguage=x\n[General]\nlanguage=de\n"},
-        {"a quoted value open to the end", "[General]\nb=1\nlanguage=de\nz=\"open\nwindow_geometry=x"},
-        {"a heading in lower case", "[general]\nlanguage=de\n\n[%General]\nlanguage=x\n"},
-        {"keys in escaped and group forms", "[s]\nk%20a=1\nk\\x/y=2\n[s/t]\nz=3\n[General]\nlast%5Flog=4\n"},
-        {"no line end at the end", "[s]\nb=2"},
-        {"nothing", ""},
+        {"a byte-order mark before the first heading", "\xef\xbb\xbf" "[keys]\nk=1\n", {}},
+        {"a byte-order mark before keys without a heading", "\xef\xbb\xbf" "k=1\nlanguage=de\nj=2\n", {"language=de\n"}},
+        {"a byte-order mark joined to a key of the program's", "\xef\xbb\xbf" "clean_shutdown=true\nlanguage=de\n",
+         {"language=de\n"}},
+        {"a byte-order mark joined to a commented line", "\xef\xbb\xbf" "k=1 ; note\nlanguage=de\n", {"language=de\n"}},
+        {"a byte-order mark joined to a line that ends the text", "\xef\xbb\xbf" "k=1", {}},
+        {"a byte-order mark, a blank line and keys", "\xef\xbb\xbf" "\nlanguage=de\n[keys]\nk=1\n", {"language=de\n"}},
+        {"a byte-order mark and spaces before a heading", "\xef\xbb\xbf" "  [keys]\nk=1\n", {}},
+        {"a byte-order mark and UTF-8 text", "\xef\xbb\xbf" "[General]\nname=Jos\xc3\xa9\nlanguage=de\n",
+         {"language=de\n"}},
+        {"a byte-order mark alone", "\xef\xbb\xbf", {}},
+        {"an empty heading after [keys]", "[keys]\nk=1\n[]\nclean_shutdown=false\nlanguage=de\n", {}},
+        {"a backslash as the last byte", "[General]\nlanguage=de\nbackup_folder=D:\\backups\\", {"language=de\n"}},
+        {"keys of the program's in escaped and spaced forms",
+         "[General]\nclean%5Fshutdown=true\nlast%5flog%5Ffile_path=/x\nlog_file_number \t=2\n"
+         "%U004eSAppSleepDisabled=false\nwindow%U 05Fgeometry=x\n",
+         {"clean%5Fshutdown=true\n", "last%5flog%5Ffile_path=/x\n", "log_file_number \t=2\n",
+          "%U004eSAppSleepDisabled=false\n", "window%U 05Fgeometry=x\n"}},
+        {"keys of the program's indented without a heading", "  language=de\n\tclean_shutdown=true\n",
+         {"  language=de\n", "\tclean_shutdown=true\n"}},
+        {"a key of the program's several times",
+         "[General]\nlanguage=fr\n[s]\nlanguage=x\n[General]\nlanguage=de\nlanguage=it\n",
+         {"language=fr\n", "language=de\n", "language=it\n"}},
+        {"keys ending in a vertical tab or a form feed, or led by one",
+         "[General]\nclean_shutdown\v=true\nlanguage\f=de\n\vlog_file_number=1\n", {}},
+        {"headings with backslashes at their ends",
+         "[\\General]\nclean_shutdown=true\n[General\\]\nlanguage=de\n[\\keys\\]\nk=1\n", {}},
+        {"headings Qt reads as the top level, and [%General]",
+         "[ General ]\nlanguage=de\n[GENERAL]\nclean_shutdown=true\n[General\nlog_file_number=2\n[%General]\n"
+         "language=x\n[general]x\nwindow_geometry=y\n",
+         {"language=de\n", "clean_shutdown=true\n", "log_file_number=2\n", "window_geometry=y\n"}},
+        {"a heading in lower case", "[general]\nlanguage=de\n\n[%General]\nlanguage=x\n", {"language=de\n"}},
+        {"a line with a bracket that is no heading", "x [keys]\nlanguage=de\n", {"language=de\n"}},
+        {"a quote after a heading at the end of the text", "[General]\nlanguage=de\n[keys]\"", {"language=de\n"}},
+        {"a quote after a heading, then lines", "[keys]\"\nlanguage=de\n", {}},
+        {"keys with a path in [General]", "[General]\ng\\a=1\nlanguage\\x=2\nlanguage/y=3\n", {}},
+        {"a key of the program's in a group", "[keys]\nclean_shutdown=true\n", {}},
+        {"a key in quotes", "\"language\"=de\n", {}},
+        {"keys in escaped and group forms", "[s]\nk%20a=1\nk\\x/y=2\n[s/t]\nz=3\n[General]\nlast%5Flog=4\n", {}},
+        {"CRLF line ends", "[General]\r\nlanguage=de\r\nb=1\r\n[s]\r\nd=3\r\n", {"language=de\r\n"}},
+        {"CR line ends", "[General]\rlanguage=de\rb=1\r[s]\rc=2\r", {"language=de\r"}},
+        {"line ends of three kinds", "[General]\r\nlanguage=de\r\nb=1\rc=2\r\n[s]\r\nd=3\r\n", {"language=de\r\n"}},
+        {"comments, with quotes and keys in them",
+         "; \"\nlanguage=de ; \"\n[s]\nc=1\n;clean_shutdown=true\n[General]\n;log_file_number=1\nk=1;log_file_number=2\n",
+         {"language=de "}},
+        {"a quoted value over two lines", "a=\"x\nlanguage=fr\"\nlanguage=de\n", {"language=de\n"}},
+        {"a continued value", "a=x\\\nlanguage=fr\nlanguage=de\n[s]\nb=\\\n[General]\n", {"language=de\n"}},
+        {"continued values with CRLF and LFCR", "a=x\\\r\nlanguage=fr\nb=y\\\n\rlanguage=it\n", {}},
+        {"a quoted value open to the end", "[General]\nb=1\nlanguage=de\nz=\"open\nwindow_geometry=x",
+         {"language=de\n"}},
+        {"a value that reads back unequal to itself",
+         "[General]\nlanguage=de\nnumber=@Variant(\\0\\0\\0\\x87\\x7f\\xc0\\0\\0)\n", {"language=de\n"}},
+        {"no heading", "language=de\nlog_file_number=2", {"language=de\n", "log_file_number=2"}},
+        {"no line end at the end", "[s]\nb=2", {}},
+        {"the program's own earlier file", userSettings(),
+         {"clean_shutdown=true\n", "language=de\n", "log_file_number=2\n"}},
+        {"nothing", "", {}},
     };
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = folder.filePath(QStringLiteral("odd-%1.ini").arg(row++));
+        const QString file = folder.filePath(QStringLiteral("shape-%1.ini").arg(row++));
         ASSERT_TRUE(test::writeFileContents(file, c.text));
-        QMap<QString, QVariant> expected = test::storedSettings(file);
+        QMap<QString, QVariant> before = test::storedSettings(file);
+        QByteArray kept = c.text;
+        int from = 0;
+        for (const QByteArray& line : c.dropped) {
+            from = kept.indexOf(line, from);
+            ASSERT_GE(from, 0) << line.toStdString();
+            kept.remove(from, line.size());
+        }
         {
             SettingsFile settings(file);
-            settings.setValue(QStringLiteral("language"), QStringLiteral("ja"));
-            settings.setValue(QStringLiteral("log_file_number"), 3);
-            settings.setValue(QStringLiteral("last_log_file_path"), QStringLiteral("new"));
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
+                settings.setValue(value.key(), value.value());
+            }
             ASSERT_TRUE(settings.save());
         }
-        expected.insert(QStringLiteral("language"), QStringLiteral("ja"));
-        expected.insert(QStringLiteral("log_file_number"), QStringLiteral("3"));
-        expected.insert(QStringLiteral("last_log_file_path"), QStringLiteral("new"));
-        const QMap<QString, QVariant> stored = test::storedSettings(file);
-        EXPECT_EQ(stored.keys(), expected.keys()) << test::fileContents(file).toStdString();
-        for (const QString& key : expected.keys()) {
-            EXPECT_EQ(stored.value(key), expected.value(key)) << key.toStdString() << "\n"
-                                                               << test::fileContents(file).toStdString();
+        const QByteArray text = test::fileContents(file);
+        SCOPED_TRACE(text.toStdString());
+        QMap<QString, QVariant> after = test::storedSettings(file);
+        for (auto value = readBack.cbegin(); value != readBack.cend(); ++value) {
+            EXPECT_EQ(after.take(value.key()), value.value()) << value.key().toStdString();
+            before.remove(value.key());
         }
+        EXPECT_EQ(after.keys(), before.keys());
+        for (const QString& key : before.keys()) {
+            EXPECT_EQ(serialisedValue(after.value(key)), serialisedValue(before.value(key))) << key.toStdString();
+        }
+        EXPECT_TRUE(isKeptWithOneInsertion(text, kept));
+
+        SettingsFile again(file);
+        for (auto value = values.cbegin(); value != values.cend(); ++value) again.setValue(value.key(), value.value());
+        ASSERT_TRUE(again.save());
+        EXPECT_EQ(test::fileContents(file).toStdString(), text.toStdString());
     }
+}
+
+// A file the save cannot write so that it reads back as it should: a
+// byte-order mark joined to a value open to the end of the text. Qt reads
+// the mark as part of that key, so nothing can go before the line, and what
+// goes after it becomes part of the value. The file stays as it was, and the
+// warning names the first key that did not read back.
+TEST_F(SettingsTest, ASaveThatWouldNotReadBackLeavesTheFileAsItWasAndNamesTheKey) {
+    const QByteArray old = "\xef\xbb\xbf" "backup=\"D:\\backups";
+    ASSERT_TRUE(test::writeFileContents(path, old));
+    EXPECT_TRUE(test::inChildProcess([&] {
+        test::LogCapture log;
+        SettingsFile settings(path);
+        settings.setValue(QStringLiteral("clean_shutdown"), false);
+        return !settings.save() &&
+               log.texts() == QStringList{QStringLiteral("Settings file \"%1\" could not be saved, left unchanged - "
+                                                         "the key \"clean_shutdown\" did not read back as saved")
+                                              .arg(path)};
+    }));
+    EXPECT_EQ(test::fileContents(path), old);
+    EXPECT_EQ(folderEntries(), (QStringList{settingsName, lockName}));
+}
+
+// QSettings keeps what it read of a file by the file's name and reads it
+// again only when its size or modification time changed; saves in quick
+// succession write files of one size within one tick of the clock. Each
+// save still reads back what it wrote, not what an earlier one did.
+TEST_F(SettingsTest, SavesInQuickSuccessionEachReadBackWhatTheyWrote) {
+    test::LogCapture log;
+    SettingsFile settings(path);
+    for (int number = 10; number < 60; ++number) {
+        settings.setValue(QStringLiteral("log_file_number"), number);
+        ASSERT_TRUE(settings.save()) << number;
+    }
+    EXPECT_EQ(test::storedSetting(path, QStringLiteral("log_file_number")).toInt(), 59);
+    EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// The comparison a save makes before it replaces the file: the keys set as
+// QSettings reads back what was written, every other key as before, a value
+// unequal to itself by its bytes, a text that is null as one that is empty.
+TEST(SettingsReadBackTest, TheFirstKeyThatDoesNotReadBackIsNamed) {
+    const QVariant notANumber(std::numeric_limits<float>::quiet_NaN());
+    const QMap<QString, QVariant> before = {{QStringLiteral("a"), QStringLiteral("1")},
+                                            {QStringLiteral("number"), notANumber},
+                                            {QStringLiteral("language"), QStringLiteral("de")}};
+    const QMap<QString, QVariant> changes = {{QStringLiteral("clean_shutdown"), false},
+                                             {QStringLiteral("log_file_number"), 3},
+                                             {QStringLiteral("language"), QString()},
+                                             {QStringLiteral("window_geometry"), QByteArray("x")}};
+    const QMap<QString, QVariant> asSaved = {{QStringLiteral("a"), QStringLiteral("1")},
+                                             {QStringLiteral("number"), notANumber},
+                                             {QStringLiteral("clean_shutdown"), QStringLiteral("false")},
+                                             {QStringLiteral("log_file_number"), QStringLiteral("3")},
+                                             {QStringLiteral("language"), QStringLiteral("")},
+                                             {QStringLiteral("window_geometry"), QByteArray("x")}};
+    const struct {
+        const char* what;
+        std::function<void(QMap<QString, QVariant>&)> change;
+        const char* key;
+    } cases[] = {
+        {"every key as it should", [](QMap<QString, QVariant>&) {}, ""},
+        {"a key set missing", [](QMap<QString, QVariant>& after) { after.remove(QStringLiteral("log_file_number")); },
+         "log_file_number"},
+        {"a bool read back as another text",
+         [](QMap<QString, QVariant>& after) { after.insert(QStringLiteral("clean_shutdown"), QStringLiteral("0")); },
+         "clean_shutdown"},
+        {"a byte array read back as a text",
+         [](QMap<QString, QVariant>& after) { after.insert(QStringLiteral("window_geometry"), QStringLiteral("x")); },
+         "window_geometry"},
+        {"another key lost", [](QMap<QString, QVariant>& after) { after.remove(QStringLiteral("number")); }, "number"},
+        {"another key changed",
+         [](QMap<QString, QVariant>& after) { after.insert(QStringLiteral("a"), QStringLiteral("2")); }, "a"},
+        {"another key read as another type",
+         [](QMap<QString, QVariant>& after) { after.insert(QStringLiteral("a"), QByteArray("1")); }, "a"},
+        {"a key that was not there",
+         [](QMap<QString, QVariant>& after) { after.insert(QStringLiteral("b"), QStringLiteral("1")); }, "b"},
+        {"several, the first in the order of keys",
+         [](QMap<QString, QVariant>& after) {
+             after.remove(QStringLiteral("window_geometry"));
+             after.insert(QStringLiteral("language"), QStringLiteral("de"));
+         },
+         "language"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMap<QString, QVariant> after = asSaved;
+        c.change(after);
+        EXPECT_EQ(firstKeyNotReadBack(before, changes, after), QLatin1String(c.key));
+    }
+}
+
+// The program keeps bools, ints, texts and byte arrays under plain names
+// without a group; anything else is a programming error, refused before it
+// reaches the file.
+TEST_F(SettingsTest, AKeyOrAValueTheFileCannotHoldIsRefused) {
+    const struct {
+        const char* what;
+        QString key;
+        QVariant value;
+    } cases[] = {
+        {"a key of a group", QStringLiteral("keys/device_password/corran_model_1"), QStringLiteral("0123456789abcdef")},
+        {"a key with a space", QStringLiteral("k a"), QStringLiteral("x")},
+        {"a key beyond ASCII", QString::fromUtf8("cl\xc3\xa9"), QStringLiteral("x")},
+        {"an empty key", QString(), QStringLiteral("x")},
+        {"a double", QStringLiteral("log_file_number"), 1.5},
+        {"a long long", QStringLiteral("log_file_number"), QVariant::fromValue<qlonglong>(3)},
+        {"a list of texts", QStringLiteral("language"), QStringList{QStringLiteral("de")}},
+        {"no value", QStringLiteral("language"), QVariant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(iniTextWithChanges({}, {{c.key, c.value}}), std::invalid_argument);
+        SettingsFile settings(path);
+        EXPECT_THROW(settings.setValue(c.key, c.value), std::invalid_argument);
+        EXPECT_FALSE(settings.contains(c.key));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // Qt writes a float that is not a number so that it reads back unequal to
@@ -471,7 +711,11 @@ TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
         bool kept = true;
         for (int count = 1; count <= saves; ++count) {
             if (count > 1 && test::storedSetting(path, key).toInt() != count - 1) kept = false;
-            settings.setValue(key, count);
+            if (key == QLatin1String("log_file_number")) {
+                settings.setValue(key, count);
+            } else {
+                settings.setValue(key, QString::number(count));
+            }
             kept = settings.save() && kept;
         }
         ::_exit(kept ? 0 : 1);
