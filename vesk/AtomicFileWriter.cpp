@@ -51,8 +51,9 @@ bool AtomicFileWriter::isLeftoverName(const QString& fileName, const QString& ta
     return true;
 }
 
-// Only regular files of the writer's own pattern are removed: a link, a
-// folder or anything else of a similar name is left alone.
+// Only this user's regular files of the writer's own pattern are removed, for
+// a linked target also beside the file the link leads to: a link, a folder
+// or anything else of a similar name is left alone.
 void AtomicFileWriter::removeLeftovers() const { removeLeftoversBeside(path_, &isLeftoverName); }
 
 bool AtomicFileWriter::open() {
