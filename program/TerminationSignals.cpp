@@ -26,10 +26,19 @@ int* sockets() {
 
 }  // namespace
 
+void TerminationSignals::ignoreRequests() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : requestSignals) ::sigaction(signal, &action, nullptr);
+}
+
 TerminationSignals::TerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets()) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(sockets()[1], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readRequests(); });
+    // the event loop has returned: the program stops, however it was asked to
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &context_, &ignoreRequests);
     for (const int signal : requestSignals) {
         struct sigaction action = {};
         action.sa_handler = &TerminationSignals::handle;
@@ -39,9 +48,10 @@ TerminationSignals::TerminationSignals() {
     }
 }
 
-TerminationSignals::~TerminationSignals() {
-    for (const int signal : requestSignals) ::signal(signal, SIG_DFL);
-}
+// Nothing puts the default action back: a signal of a flood that came after
+// this object had gone would end the program with the signal's status,
+// though it had stopped cleanly.
+TerminationSignals::~TerminationSignals() { ignoreRequests(); }
 
 void TerminationSignals::waitForInstallationsOf(FirmwareUpdateStateMachine& stateMachine) {
     stateMachine_ = &stateMachine;
@@ -51,13 +61,17 @@ void TerminationSignals::waitForInstallationsOf(FirmwareUpdateStateMachine& stat
 }
 
 // A write that finds the socket's buffer full fails with EAGAIN at once and
-// the request is dropped: the bytes already pending stand for it. The handler
-// may interrupt any code between a failed call and its look at errno, so it
-// leaves errno as it found it.
+// the request is dropped: the bytes already pending stand for it. The first
+// request begins the stop, so the handler then has the signals ignored
+// (sigaction may be called in a handler): the kernel drops the rest of a
+// flood before it interrupts anything. The handler may interrupt any code
+// between a failed call and its look at errno, so it leaves errno as it
+// found it.
 void TerminationSignals::handle(int) {
     const int savedErrno = errno;
     const char byte = 1;
     (void)!::write(sockets()[0], &byte, 1);
+    ignoreRequests();
     errno = savedErrno;
 }
 

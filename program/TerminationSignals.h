@@ -22,7 +22,13 @@ class FirmwareUpdateStateMachine;
 // As the window does not close while firmware is being installed, a request
 // that comes during an installation waits for it to end: leaving the event
 // loop then would tear the installation down half-way and could leave the
-// detector half-updated. Requests after the first change nothing.
+// detector half-updated.
+//
+// Once the program has begun to stop, at the first request (the handler sees
+// to it) or when its event loop returns (the window closed, QUIT), the three
+// signals are ignored to the end of the process: a later request changes
+// nothing, and a later signal of a flood neither takes the stopping program's
+// time nor, after this object has gone, ends it with the signal's status.
 class TerminationSignals {
 public:
     TerminationSignals();
@@ -35,6 +41,7 @@ public:
 
 private:
     static void handle(int signal);
+    static void ignoreRequests();
 
     void readRequests();
     bool installing() const;

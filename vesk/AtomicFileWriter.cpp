@@ -1,13 +1,15 @@
 #include "vesk/AtomicFileWriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -19,6 +21,16 @@ constexpr int leftoverSuffixLength = 6;
 bool isAsciiLetter(QChar character) {
     const char16_t unit = character.unicode();
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+// Where QSaveFile writes for path: it follows a chain of links, at most 127
+// of them, to its end, whether a file is there or not; a longer chain (a
+// loop) leaves path as it is.
+QString finalPath(const QString& path) {
+    QFileInfo file(path);
+    int depth = 128;
+    while (--depth > 0 && file.isSymLink()) file.setFile(file.symLinkTarget());
+    return depth > 0 ? file.absoluteFilePath() : QFileInfo(path).absoluteFilePath();
 }
 
 }  // namespace
@@ -39,17 +51,10 @@ bool AtomicFileWriter::isLeftoverName(const QString& fileName, const QString& ta
     return true;
 }
 
-// Only regular files of the writer's own pattern are removed: a link, a
-// folder or anything else of a similar name is left alone.
-void AtomicFileWriter::removeLeftovers() const {
-    const QFileInfo target(path_);
-    const QDir folder = target.absoluteDir();
-    const QString targetName = target.fileName();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (isLeftoverName(name, targetName)) QFile::remove(folder.filePath(name));
-    }
-}
+// Only this user's regular files of the writer's own pattern are removed, for
+// a linked target also beside the file the link leads to: a link, a folder
+// or anything else of a similar name is left alone.
+void AtomicFileWriter::removeLeftovers() const { removeLeftoversBeside(path_, &isLeftoverName); }
 
 bool AtomicFileWriter::open() {
     if (failure_ != Failure::None) return false;
@@ -128,6 +133,28 @@ bool AtomicFileWriter::fail(Failure failure, const QString& reason) {
 QString writeFailureText(QFileDevice& file) {
     (void)file.flush();  // fails again, now with the system's reason
     return file.errorString();
+}
+
+void removeLeftovers(const QString& folder, const QString& targetName, LeftoverName isLeftover) {
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (directory == nullptr) return;
+    const int descriptor = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isLeftover(QFile::decodeName(entry->d_name), targetName)) continue;
+        struct stat status {};
+        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+        ::unlinkat(descriptor, entry->d_name, 0);
+    }
+    ::closedir(directory);
+}
+
+void removeLeftoversBeside(const QString& path, LeftoverName isLeftover) {
+    const QFileInfo file(path);
+    removeLeftovers(file.absolutePath(), file.fileName(), isLeftover);
+    const QFileInfo target(finalPath(path));
+    if (target.absoluteFilePath() == file.absoluteFilePath()) return;
+    removeLeftovers(target.absolutePath(), target.fileName(), isLeftover);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, NewFileAccess access,

@@ -21,7 +21,9 @@ namespace vesk {
 // The temporary file is named after the target plus a dot and six letters
 // ("state.json.tEEFkw") where the platform cannot create it unnamed. A run
 // that is killed while writing leaves it behind; open() removes such
-// leftovers beside the target before it writes again.
+// leftovers beside the target before it writes again. For a target that is a
+// link QSaveFile follows the chain of links and writes beside the file at its
+// end, so the leftovers are removed there too.
 //
 // The new file keeps the mode of the file it replaces. Where there was none,
 // it gets the mode the process's umask allows, or with OWNER_ONLY is
@@ -86,6 +88,19 @@ private:
 // why ("No space left on device", "File too large"), and that text is
 // returned. Call it only after a failed write: it flushes the file.
 QString writeFailureText(QFileDevice& file);
+
+// Whether name has the form of something that a killed write of the file
+// named targetName left beside it.
+using LeftoverName = bool (*)(const QString& name, const QString& targetName);
+
+// Removes from folder what killed writes of the file named targetName left:
+// this user's regular files whose names isLeftover accepts, each looked at
+// and removed by its name within the open folder, never through a link.
+void removeLeftovers(const QString& folder, const QString& targetName, LeftoverName isLeftover);
+// The same beside path and, when path is a link, beside the file that its
+// chain of links ends at (also one that does not exist yet), named as it is
+// named there.
+void removeLeftoversBeside(const QString& path, LeftoverName isLeftover);
 
 // Writes bytes to path through an AtomicFileWriter, with check (when given)
 // run before the commit; false after any failure, with errorText (when

@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -156,6 +155,9 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // of it when its holder ends, also when it is killed. The lock file holds
 // nothing and stays. Anything but a regular file under its name (a FIFO, a
 // link) is refused, so it can neither block the open nor lead elsewhere.
+// flock() needs only a descriptor open for reading, so a lock file that
+// cannot be written (the user's own read-only file, one a run as root left
+// in the user's folder) still serves.
 class SaveLock {
 public:
     explicit SaveLock(const QString& settingsPath) : path_(settingsPath + QStringLiteral(".lock")) {}
@@ -167,13 +169,21 @@ public:
 
     // False, with the reason, when the lock could not be taken in time.
     bool take(QString& reason) {
-        descriptor_ = ::open(QFile::encodeName(path_).constData(),
-                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
-        if (descriptor_ < 0 && errno == ELOOP) return refuse(reason);
-        if (descriptor_ < 0) {
-            reason = QStringLiteral("the lock file \"%1\" cannot be opened - %2").arg(path_, systemError());
-            return false;
+        const QByteArray path = QFile::encodeName(path_);
+        constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+        descriptor_ = ::open(path.constData(), O_RDWR | O_CREAT | flags, S_IRUSR | S_IWUSR);
+        if (descriptor_ < 0 && errno != ELOOP) {
+            const QString writeError = systemError();
+            descriptor_ = ::open(path.constData(), O_RDONLY | flags);
+            // One that is there but cannot be opened at all is in the way for
+            // good, and only its removal helps.
+            if (descriptor_ < 0 && errno != ELOOP) {
+                reason = QStringLiteral("the lock file \"%1\" cannot be opened - %2").arg(path_, writeError);
+                if (errno != ENOENT) reason += QStringLiteral("; it holds nothing and may be removed");
+                return false;
+            }
         }
+        if (descriptor_ < 0) return refuse(reason);
         struct stat status {};
         if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) return refuse(reason);
         QElapsedTimer waited;
@@ -217,34 +227,17 @@ bool isEarlierDraftName(const QString& name, const QString& target) {
            vesk::AtomicFileWriter::isLeftoverName(name, name.left(draftLength));
 }
 
-// Removes such drafts of the file named target from folder: regular files
-// of this user only, each looked at and unlinked by its name within the open
-// folder, never through a link.
-void removeEarlierDrafts(const QByteArray& folder, const QString& target) {
-    DIR* directory = ::opendir(folder.constData());
-    if (directory == nullptr) return;
-    const int descriptor = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isEarlierDraftName(QFile::decodeName(entry->d_name), target)) continue;
-        struct stat status {};
-        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
-        ::unlinkat(descriptor, entry->d_name, 0);
-    }
-    ::closedir(directory);
-}
-
-// Beside the file at every save; in the memory folders where earlier
-// versions drafted (the user's runtime folder, the shared-memory folder)
-// once a run, at its first save.
+// Beside the file at every save, and beside the file it leads to when it is
+// a link; in the memory folders where earlier versions drafted (the user's
+// runtime folder, the shared-memory folder) once a run, at its first save.
+// Only this user's regular files of those names go, never through a link.
 void removeEarlierDrafts(const QString& path) {
-    const QFileInfo file(path);
-    removeEarlierDrafts(QFile::encodeName(file.absolutePath()), file.fileName());
-    static QSet<QByteArray> memoryFoldersDone;
-    for (const QByteArray& folder : {qgetenv("XDG_RUNTIME_DIR"), QByteArray("/dev/shm")}) {
+    vesk::removeLeftoversBeside(path, &isEarlierDraftName);
+    static QSet<QString> memoryFoldersDone;
+    for (const QString& folder : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
         if (folder.isEmpty() || memoryFoldersDone.contains(folder)) continue;
         memoryFoldersDone.insert(folder);
-        removeEarlierDrafts(folder, file.fileName());
+        vesk::removeLeftovers(folder, QFileInfo(path).fileName(), &isEarlierDraftName);
     }
 }
 

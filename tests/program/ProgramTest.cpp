@@ -128,29 +128,36 @@ private:
 // default action, as a shell leaves it under "ulimit -f".
 enum class FileSizeSignal { IGNORED, DEFAULT };
 
-// The program's process, with a file-size limit when one is given.
+// How the program's process starts, beyond its environment: a file-size
+// limit when one is given, and a standard stream it finds closed, as a
+// launcher that ran it with "2>&-" leaves it.
+struct ProgramStart {
+    long long fileSizeLimit = 0;
+    FileSizeSignal fileSizeSignal = FileSizeSignal::IGNORED;
+    int closedStream = -1;
+};
+
 class ProgramProcess : public QProcess {
 public:
-    ProgramProcess(long long fileSizeLimit, FileSizeSignal fileSizeSignal)
-        : fileSizeLimit_(fileSizeLimit), fileSizeSignal_(fileSizeSignal) {}
+    explicit ProgramProcess(const ProgramStart& start) : start_(start) {}
 
 protected:
     void setupChildProcess() override {
-        if (fileSizeLimit_ > 0) test::limitFileSize(fileSizeLimit_);
-        if (fileSizeSignal_ == FileSizeSignal::DEFAULT) std::signal(SIGXFSZ, SIG_DFL);
+        if (start_.fileSizeLimit > 0) test::limitFileSize(start_.fileSizeLimit);
+        if (start_.fileSizeSignal == FileSizeSignal::DEFAULT) std::signal(SIGXFSZ, SIG_DFL);
+        if (start_.closedStream >= 0) ::close(start_.closedStream);
     }
 
 private:
-    const long long fileSizeLimit_;
-    const FileSizeSignal fileSizeSignal_;
+    const ProgramStart start_;
 };
 
 // One run of the program, with its standard output collected as it arrives.
 class ProgramRun {
 public:
-    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {}, long long fileSizeLimit = 0,
-                        FileSizeSignal fileSizeSignal = FileSizeSignal::IGNORED)
-        : process_(fileSizeLimit, fileSizeSignal) {
+    explicit ProgramRun(const ProgramSandbox& sandbox, const QStringList& arguments = {},
+                        const ProgramStart& start = {})
+        : process_(start) {
         process_.setProcessEnvironment(sandbox.environment());
         process_.setWorkingDirectory(sandbox.workFolder());
         process_.setProcessChannelMode(QProcess::SeparateChannels);
@@ -184,6 +191,22 @@ public:
     bool terminate() {
         ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
         if (!process_.waitForFinished(watchdogMs)) return false;
+        output_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
+    // Sends SIGTERM in a tight loop until the program has ended, as a flood
+    // of requests would; true when it shut down cleanly with exit code 0.
+    // Only the loop's own look at the process reaps it, so no signal can
+    // reach another process that took its number afterwards.
+    bool terminateByFlood() {
+        const auto processId = static_cast<pid_t>(process_.processId());
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (process_.state() != QProcess::NotRunning) {
+            if (watchdog.hasExpired(watchdogMs)) return false;
+            for (int count = 0; count < 100; ++count) ::kill(processId, SIGTERM);
+            process_.waitForFinished(0);
+        }
         output_ += process_.readAllStandardOutput();
         return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
     }
@@ -301,7 +324,7 @@ TEST(ProgramTest, ADiskThatFillsLeavesTheSettingsAsTheyWereAndTheRunUsesTheirKey
     const QByteArray settings = test::fileContents(sandbox.settingsFile());
     ASSERT_FALSE(settings.isEmpty());
     {
-        ProgramRun run(sandbox, {}, settings.size() + 16);
+        ProgramRun run(sandbox, {}, {settings.size() + 16});
         // the image sets are found only with the keys of the settings file
         ASSERT_TRUE(run.waitForLine(QStringLiteral(" of 2 firmware image sets from ") + package))
             << run.output().toStdString() << run.errors();
@@ -331,7 +354,7 @@ TEST(ProgramTest, ALogFileStoppedByAFileSizeLimitIsSaidOnceAndTheRunGoesOn) {
     const QString log = sandbox.dataFolder() + QStringLiteral("/log_0");
     constexpr long long limit = 64;
     {
-        ProgramRun run(sandbox, {}, limit, FileSizeSignal::DEFAULT);
+        ProgramRun run(sandbox, {}, {limit, FileSizeSignal::DEFAULT});
         ASSERT_TRUE(run.waitForLine(QStringLiteral("No firmware found in ") + notes))
             << run.output().toStdString() << run.errors();
         ASSERT_TRUE(run.terminate()) << run.output().toStdString() << run.errors();
@@ -342,6 +365,45 @@ TEST(ProgramTest, ALogFileStoppedByAFileSizeLimitIsSaidOnceAndTheRunGoesOn) {
         EXPECT_TRUE(run.output().contains(QStringLiteral("   Loc: [:0] I - Stopping on a termination request\n")));
     }
     EXPECT_LE(QFileInfo(log).size(), limit);
+}
+
+// What a descriptor of a running process is open on, as /proc shows it: a
+// path, or "pipe:[<inode>]" and the like.
+std::string descriptorTarget(qint64 processId, int descriptor) {
+    const QByteArray link = QStringLiteral("/proc/%1/fd/%2").arg(processId).arg(descriptor).toLocal8Bit();
+    char target[4096];
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    return length < 0 ? std::string("closed") : std::string(target, static_cast<std::size_t>(length));
+}
+
+// A launcher or a script that starts the program with standard output or
+// standard error closed: on X11 the connection to the display would take the
+// free number and the log lines would go into it. The closed stream is
+// /dev/null in the running program and the open one is still the caller's
+// pipe; the run starts (its log file says so, standard output may be gone)
+// and stops on request.
+TEST(ProgramTest, AStandardStreamClosedAtTheStartIsOpenedOnDevNull) {
+    for (const int closed : {STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(closed);
+        ProgramSandbox sandbox;
+        const QString notes = sandbox.firmwareFolder() + QStringLiteral("/notes.txt");
+        ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+        const QString log = sandbox.dataFolder() + QStringLiteral("/log_0");
+
+        ProgramRun run(sandbox, {}, {0, FileSizeSignal::IGNORED, closed});
+        ASSERT_TRUE(run.waitFor([&] { return contentsOf(log).contains(QFile::encodeName(notes)); }))
+            << contentsOf(log).toStdString() << run.errors();
+        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            const std::string target = descriptorTarget(run.processId(), stream);
+            if (stream == closed) {
+                EXPECT_EQ(target, "/dev/null") << stream;
+            } else {
+                EXPECT_EQ(target.rfind("pipe:", 0), 0u) << stream << " " << target;
+            }
+        }
+        ASSERT_TRUE(run.terminate()) << contentsOf(log).toStdString() << run.errors();
+        EXPECT_TRUE(contentsOf(log).contains("Stopping on a termination request")) << contentsOf(log).toStdString();
+    }
 }
 
 // A FIFO where the settings file or this run's log slot lies would block the
@@ -681,6 +743,39 @@ TEST(SimulatedDetectorProgramTest, AFloodOfStopRequestsDuringTheInstallationBloc
         expectTheStopWaitedForTheInstallation(run.output());
     }
     EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+}
+
+// SIGTERM in a tight loop from the moment the program is up (its first log
+// line; before its signal handlers are set any program ends at the first
+// one) until it has ended, through its whole shut-down: the program stops
+// once, saves its settings and ends with status 0, never by a signal of the
+// flood. Flooded from the start, it stops at once; from the installation on,
+// once the installation has ended.
+TEST(SimulatedDetectorProgramTest, AFloodOfStopRequestsUntilTheEndLeavesACleanExit) {
+    const struct {
+        const char* name;
+        const char* floodFrom;
+        std::function<void(const QString& output)> expect;
+    } cases[] = {
+        {"from the start", "",
+         [](const QString& output) {
+             EXPECT_EQ(output.count(QStringLiteral("Stopping on a termination request")), 1) << output.toStdString();
+         }},
+        {"from the installation on", "Simulated run: page pageInstalling", &expectTheStopWaitedForTheInstallation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramSandbox sandbox(QStringLiteral(QUORVEL_SIMULATED_PROGRAM));
+        test::simulatedRunPackage().write(sandbox.firmwareFolder() + QStringLiteral("/simulated.zpk"));
+        {
+            ProgramRun run(sandbox);
+            ASSERT_TRUE(run.waitFor([&] { return !run.output().isEmpty(); })) << run.errors();
+            ASSERT_TRUE(run.waitForLine(QString::fromLatin1(c.floodFrom))) << run.output().toStdString();
+            ASSERT_TRUE(run.terminateByFlood()) << run.output().toStdString() << run.errors();
+            c.expect(run.output());
+        }
+        EXPECT_TRUE(sandbox.settings().value(QStringLiteral("clean_shutdown")).toBool());
+    }
 }
 
 }  // namespace

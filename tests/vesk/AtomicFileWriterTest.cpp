@@ -135,5 +135,29 @@ TEST_F(AtomicFileWriterTest, LeftoversOfAKilledRunGoWhenTheTargetIsNextWritten) 
     EXPECT_EQ(contents(), QByteArray("new"));
 }
 
+// A target that is a link (a state file kept in another folder): the writer
+// writes beside the file the link leads to, so a killed run's leftovers lie
+// there, named after that file. The next write removes them there too, and
+// the link stays a link to the new contents.
+TEST_F(AtomicFileWriterTest, LeftoversBesideTheFileALinkLeadsToGoToo) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString real = elsewhere.filePath(QStringLiteral("kept.json"));
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, path));
+    for (const char* name : {"kept.json.tEEFkw", "kept.json.tEEFk", "state.json.ABCDEF"}) {
+        QFile file(elsewhere.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    EXPECT_TRUE(writeFileAtomically(path, "new"));
+
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("kept.json"), QStringLiteral("kept.json.tEEFk"),
+                           QStringLiteral("state.json.ABCDEF")}));
+    EXPECT_EQ(QFile::symLinkTarget(path), real);
+    EXPECT_EQ(contents(), QByteArray("new"));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -1,3 +1,5 @@
+#include "kelo/app/Settings.h"
+
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -27,10 +29,10 @@
 #include "fixtures/Fifo.h"
 #include "fixtures/FileContents.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/ScopedPermissionChecks.h"
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/StoredSettings.h"
 #include "kelo/app/IniText.h"
-#include "kelo/app/Settings.h"
 
 namespace kelo {
 namespace {
@@ -657,6 +659,64 @@ TEST_F(SettingsTest, ASaveRemovesTheLeftoversOfKilledSavesBesideTheFile) {
     EXPECT_EQ(test::fileContents(linked), "not the program's");
 }
 
+// A settings file that is a link into another folder (a dotfiles folder),
+// straight or through a chain of relative links: the writer puts its
+// temporary file beside the file at the chain's end, so a save killed
+// before its rename leaves it there, every key in it. The next save removes
+// it there, with the earlier versions' drafts, as beside an unlinked file;
+// the link stays and the file it leads to holds the new values.
+TEST_F(SettingsTest, ASaveRemovesTheLeftoversBesideTheFileALinkedSettingsFileLeadsTo) {
+    const struct {
+        const char* what;
+        const char* link;          // what the settings file's link holds
+        const char* intermediate;  // and what a second link in dotfiles/ holds, if any
+    } cases[] = {
+        {"a link", "dotfiles/deeper/real.ini", nullptr},
+        {"a chain of relative links", "../dotfiles/middle.ini", "deeper/real.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QDir top(root.path());
+        ASSERT_TRUE(top.mkpath(QStringLiteral("settings")) && top.mkpath(QStringLiteral("dotfiles/deeper")));
+        const QString target = top.filePath(QStringLiteral("dotfiles/deeper/real.ini"));
+        ASSERT_TRUE(test::writeFileContents(target, userSettings()));
+        const QString settingsPath = top.filePath(QStringLiteral("settings/") + settingsName);
+        const QString link = c.intermediate != nullptr ? QLatin1String(c.link) : top.filePath(QLatin1String(c.link));
+        ASSERT_EQ(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(settingsPath).constData()), 0);
+        if (c.intermediate != nullptr) {
+            ASSERT_EQ(::symlink(c.intermediate,
+                                QFile::encodeName(top.filePath(QStringLiteral("dotfiles/middle.ini"))).constData()),
+                      0);
+        }
+        const QDir deeper(top.filePath(QStringLiteral("dotfiles/deeper")));
+        for (const char* suffix : {".abcdef", ".abcdef.lock", ".ghIJkl.mnOPqr"}) {
+            ASSERT_TRUE(test::writeFileContents(target + QLatin1String(suffix), userSettings()));
+        }
+        const QStringList staying = {QStringLiteral("real.ini.abcdefg"), QStringLiteral("other.ini.abcdef")};
+        for (const QString& name : staying) ASSERT_TRUE(test::writeFileContents(deeper.filePath(name), "x"));
+        ASSERT_TRUE(QFile::link(top.filePath(QStringLiteral("dotfiles/deeper/real.ini.abcdefg")),
+                                target + QStringLiteral(".uvwxyz")));
+
+        SettingsFile settings(settingsPath);
+        settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+        ASSERT_TRUE(settings.save());
+
+        QStringList expected = staying;
+        expected << QStringLiteral("real.ini") << QStringLiteral("real.ini.uvwxyz");
+        expected.sort();
+        QStringList entries = deeper.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entries.sort();
+        EXPECT_EQ(entries, expected);
+        EXPECT_EQ(QFile::symLinkTarget(settingsPath),
+                  c.intermediate != nullptr ? top.filePath(QStringLiteral("dotfiles/middle.ini")) : target);
+        EXPECT_EQ(test::storedSetting(target, QStringLiteral("language")).toString(), QStringLiteral("fr"));
+        EXPECT_EQ(test::storedSetting(target, QStringLiteral("keys/block_key/first/OSL2CPM1")).toString(),
+                  QString(64, QLatin1Char('a')));
+    }
+}
+
 // Earlier versions drafted the settings, every key with them, in the user's
 // runtime folder or the shared-memory folder, where a killed run left them.
 // The first save of a run removes those of this file's name that are this
@@ -807,6 +867,46 @@ TEST_F(SettingsTest, ALockFileThatIsNotARegularFileIsRefused) {
         }));
         EXPECT_EQ(test::fileContents(path), userSettings());
         EXPECT_EQ(QFileInfo::exists(target) ? test::fileContents(target) : QByteArray(), before);
+    }
+}
+
+// flock() needs only a descriptor open for reading: a lock file the user can
+// read but not write (their own read-only file, or the root-owned one that a
+// run as root left in the user's folder) serves the save. One that cannot be
+// opened at all stops every save, and the warning says that it may go. The
+// save runs with an ordinary user's permission checks, also as root.
+TEST_F(SettingsTest, ALockFileThatCanOnlyBeReadServesAndOneThatCannotBeOpenedIsNamed) {
+    const QString lock = path + QStringLiteral(".lock");
+    const QString unopenable = QStringLiteral(
+                                   "Settings file \"%1\" could not be saved, left unchanged - the lock file "
+                                   "\"%1.lock\" cannot be opened - Permission denied; it holds nothing and "
+                                   "may be removed")
+                                   .arg(path);
+    const struct {
+        const char* what;
+        QFile::Permissions permissions;
+        bool saved;
+        QStringList warnings;
+    } cases[] = {
+        {"readable only", QFile::ReadOwner, true, {}},
+        {"neither readable nor writable", {}, false, {unopenable}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::writeFileContents(path, userSettings()));
+        QFile::remove(lock);
+        ASSERT_TRUE(test::writeFileContents(lock, ""));
+        ASSERT_TRUE(QFile::setPermissions(lock, c.permissions));
+        EXPECT_TRUE(test::inChildProcess([&] {
+            const test::ScopedPermissionChecks checks;
+            test::LogCapture log;
+            SettingsFile settings(path);
+            settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+            return checks.active() && settings.save() == c.saved && log.texts() == c.warnings;
+        }));
+        EXPECT_EQ(test::storedSetting(path, QStringLiteral("language")).toString(),
+                  QLatin1String(c.saved ? "fr" : "de"));
+        EXPECT_EQ(test::fileContents(lock), QByteArray());
     }
 }
 
