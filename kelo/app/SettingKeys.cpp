@@ -1,5 +1,7 @@
 #include "kelo/app/SettingKeys.h"
 
+#include <array>
+
 namespace kelo {
 
 namespace {
@@ -24,8 +26,6 @@ constexpr bool rowsInOrder() {
 }
 
 }  // namespace
-
-const std::array<SettingKey, settingCount>& settingKeys() { return table; }
 
 const SettingKey& settingKey(Setting setting) {
     static_assert(rowsInOrder(), "the rows follow the order of Setting");

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <array>
 #include <cstdint>
 
 namespace kelo {
@@ -34,9 +33,6 @@ struct SettingKey {
 };
 
 constexpr std::size_t settingCount = 7;
-
-// Every key, in the order of Setting.
-const std::array<SettingKey, settingCount>& settingKeys();
 
 const SettingKey& settingKey(Setting setting);
 QString settingName(Setting setting);

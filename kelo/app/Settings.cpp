@@ -294,14 +294,11 @@ SettingsFile::SettingsFile(const QString& path) : path_(path) {
                        .arg(path);
         return;
     }
-    const QSettings reader(path, QSettings::IniFormat);
-    if (reader.status() == QSettings::AccessError) {
+    if (!readValues(path, values_)) {
         problem_ = QStringLiteral("Settings file \"%1\" cannot be read, starting with the default settings and "
                                   "leaving it unchanged")
                        .arg(path);
-        return;
     }
-    values_ = valuesOf(reader);
 }
 
 SettingsFile::~SettingsFile() { save(); }
