@@ -2,6 +2,10 @@
 
 function(quorvel_compiler_setup)
     add_compile_options(-Wall -Wextra)
+    # A switch over an enumeration that misses one of its values does not
+    # build, whatever the warning settings: the step machines and the table
+    # of settings keys rely on it.
+    add_compile_options(-Werror=switch)
     # The program's own log lines carry no source file and line; the package
     # reader passes its own to the logger explicitly.
     add_compile_definitions(QT_NO_MESSAGELOGCONTEXT)

@@ -30,7 +30,6 @@ namespace kelo {
 namespace {
 
 const char* const applicationName = "Quorvel Update Utility";
-const char* const organisationName = "Quorvel";
 // The project's version in the build (CMakeLists.txt).
 const int versionMajor = QUORVEL_VERSION_MAJOR;
 const int versionMinor = QUORVEL_VERSION_MINOR;

@@ -94,11 +94,11 @@ bool AtomicFileWriter::seek(qint64 position) {
     return true;
 }
 
-bool AtomicFileWriter::check(const Check& check) {
+bool AtomicFileWriter::checkContents(const ContentsCheck& findFault) {
     if (failure_ != Failure::None) return false;
     if (!file_.isOpen()) return fail(Failure::Check);
     if (!file_.flush()) return fail(Failure::Write);
-    const QString problem = check(file_.handle());
+    const QString problem = findFault(file_.handle());
     if (!problem.isEmpty()) return fail(Failure::Check, problem);
     return true;
 }
@@ -135,7 +135,7 @@ QString writeFailureText(QFileDevice& file) {
     return file.errorString();
 }
 
-void removeLeftovers(const QString& folder, const QString& targetName, LeftoverName isLeftover) {
+void removeLeftovers(const QString& folder, const QString& targetName, IsLeftover isLeftover) {
     DIR* directory = ::opendir(QFile::encodeName(folder).constData());
     if (directory == nullptr) return;
     const int descriptor = ::dirfd(directory);
@@ -149,7 +149,7 @@ void removeLeftovers(const QString& folder, const QString& targetName, LeftoverN
     ::closedir(directory);
 }
 
-void removeLeftoversBeside(const QString& path, LeftoverName isLeftover) {
+void removeLeftoversBeside(const QString& path, IsLeftover isLeftover) {
     const QFileInfo file(path);
     removeLeftovers(file.absolutePath(), file.fileName(), isLeftover);
     const QFileInfo target(finalPath(path));
@@ -158,9 +158,11 @@ void removeLeftoversBeside(const QString& path, LeftoverName isLeftover) {
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText, NewFileAccess access,
-                         const AtomicFileWriter::Check& check) {
+                         const AtomicFileWriter::ContentsCheck& findFault) {
     AtomicFileWriter writer(path, access);
-    if (writer.open() && writer.write(bytes) && (!check || writer.check(check)) && writer.commit()) return true;
+    if (writer.open() && writer.write(bytes) && (!findFault || writer.checkContents(findFault)) && writer.commit()) {
+        return true;
+    }
     if (errorText != nullptr) *errorText = writer.errorString();
     return false;
 }

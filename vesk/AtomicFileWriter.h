@@ -38,7 +38,7 @@ public:
     // it reads them with pread or through an open of its own
     // (/proc/self/fd/<n>), and neither writes to the file nor moves its
     // position. Returns an empty text when the contents will do, else why not.
-    using Check = std::function<QString(int descriptor)>;
+    using ContentsCheck = std::function<QString(int descriptor)>;
 
     explicit AtomicFileWriter(const QString& path, NewFileAccess access = NewFileAccess::UMASK);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -54,10 +54,10 @@ public:
     // Moves the write position within what was written so far (or to its end).
     bool seek(qint64 position);
     qint64 pos() const { return file_.pos(); }
-    // Flushes what was written and runs check on it. False, with check's
-    // reason, the temporary file removed and the old file untouched, when
-    // check finds fault, and after any earlier failure.
-    bool check(const Check& check);
+    // Flushes what was written and runs findFault on it. False, with its
+    // reason, the temporary file removed and the old file untouched, when it
+    // finds fault, and after any earlier failure.
+    bool checkContents(const ContentsCheck& findFault);
     // Puts the new contents in place. False, with the temporary file removed
     // and the old file untouched, after any failure.
     bool commit();
@@ -91,22 +91,22 @@ QString writeFailureText(QFileDevice& file);
 
 // Whether name has the form of something that a killed write of the file
 // named targetName left beside it.
-using LeftoverName = bool (*)(const QString& name, const QString& targetName);
+using IsLeftover = bool (*)(const QString& name, const QString& targetName);
 
 // Removes from folder what killed writes of the file named targetName left:
 // this user's regular files whose names isLeftover accepts, each looked at
 // and removed by its name within the open folder, never through a link.
-void removeLeftovers(const QString& folder, const QString& targetName, LeftoverName isLeftover);
+void removeLeftovers(const QString& folder, const QString& targetName, IsLeftover isLeftover);
 // The same beside path and, when path is a link, beside the file that its
 // chain of links ends at (also one that does not exist yet), named as it is
 // named there.
-void removeLeftoversBeside(const QString& path, LeftoverName isLeftover);
+void removeLeftoversBeside(const QString& path, IsLeftover isLeftover);
 
-// Writes bytes to path through an AtomicFileWriter, with check (when given)
-// run before the commit; false after any failure, with errorText (when
-// given) set to the reason.
+// Writes bytes to path through an AtomicFileWriter, with findFault (when
+// given) run on the written contents before the commit; false after any
+// failure, with errorText (when given) set to the reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr,
                          NewFileAccess access = NewFileAccess::UMASK,
-                         const AtomicFileWriter::Check& check = AtomicFileWriter::Check());
+                         const AtomicFileWriter::ContentsCheck& findFault = AtomicFileWriter::ContentsCheck());
 
 }  // namespace vesk

@@ -1,62 +1,31 @@
 #include "kelo/app/SettingKeys.h"
 
-#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "kelo/app/LogFiles.h"
 
 namespace kelo {
 
-namespace {
-
-// In the order of Setting. The update server's address is read at start
-// and kept; nothing in the program contacts it.
-constexpr std::array<SettingKey, settingCount> table = {{
-    {Setting::CLEAN_SHUTDOWN,        "clean_shutdown",     SettingType::BOOL,       "true"},
-    {Setting::LAST_LOG_FILE_PATH,    "last_log_file_path", SettingType::STRING,     ""},
-    {Setting::LOG_FILE_NUMBER,       "log_file_number",    SettingType::INT,        "5"},
-    {Setting::LANGUAGE,              "language",           SettingType::STRING,     nullptr},
-    {Setting::WINDOW_GEOMETRY,       "window_geometry",    SettingType::BYTE_ARRAY, nullptr},
-    {Setting::UPDATE_SERVER,         "update_server",      SettingType::STRING,     "https://updates.quorvel.example/firmware"},
-    {Setting::NS_APP_SLEEP_DISABLED, "NSAppSleepDisabled", SettingType::BOOL,       nullptr},
-}};
-
-constexpr bool rowsInOrder() {
-    for (std::size_t index = 0; index < table.size(); ++index) {
-        if (static_cast<std::size_t>(table[index].setting) != index) return false;
+// The update server's address is read at start and kept; nothing in the
+// program contacts it. The stored log slot is one past the last when the key
+// is absent, so that a first start takes slot 0.
+SettingKey settingKey(Setting setting) {
+    // clang-format off
+    switch (setting) {
+    case Setting::CLEAN_SHUTDOWN:        return {"clean_shutdown",     QMetaType::Bool,       true};
+    case Setting::LAST_LOG_FILE_PATH:    return {"last_log_file_path", QMetaType::QString,    QString()};
+    case Setting::LOG_FILE_NUMBER:       return {"log_file_number",    QMetaType::Int,        logSlotCount};
+    case Setting::LANGUAGE:              return {"language",           QMetaType::QString,    QVariant()};
+    case Setting::WINDOW_GEOMETRY:       return {"window_geometry",    QMetaType::QByteArray, QVariant()};
+    case Setting::UPDATE_SERVER:         return {"update_server",      QMetaType::QString,
+                                                 QStringLiteral("https://updates.quorvel.example/firmware")};
+    case Setting::NS_APP_SLEEP_DISABLED: return {"NSAppSleepDisabled", QMetaType::Bool,       QVariant()};
     }
-    return true;
-}
-
-}  // namespace
-
-const SettingKey& settingKey(Setting setting) {
-    static_assert(rowsInOrder(), "the rows follow the order of Setting");
-    return table.at(static_cast<std::size_t>(setting));
+    // clang-format on
+    throw std::invalid_argument("not a setting of the program: " + std::to_string(static_cast<int>(setting)));
 }
 
 QString settingName(Setting setting) { return QString::fromLatin1(settingKey(setting).name); }
-
-const SettingKey* findSettingKey(const QString& name) {
-    for (const SettingKey& row : table) {
-        if (name == QLatin1String(row.name)) return &row;
-    }
-    return nullptr;
-}
-
-int settingMetaType(Setting setting) {
-    switch (settingKey(setting).type) {
-    case SettingType::BOOL: return QMetaType::Bool;
-    case SettingType::INT: return QMetaType::Int;
-    case SettingType::STRING: return QMetaType::QString;
-    case SettingType::BYTE_ARRAY: return QMetaType::QByteArray;
-    }
-    return QMetaType::UnknownType;
-}
-
-QVariant settingDefault(Setting setting) {
-    const char* text = settingKey(setting).defaultText;
-    if (text == nullptr) return {};
-    QVariant value = QString::fromLatin1(text);
-    value.convert(settingMetaType(setting));
-    return value;
-}
 
 }  // namespace kelo

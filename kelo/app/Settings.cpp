@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -35,7 +34,7 @@
 
 namespace kelo {
 
-const char* const settingsOrganisationName = "Quorvel";
+const char* const organisationName = "Quorvel";
 const char* const settingsApplicationName = "\"quorvel-update-utility\"";
 
 namespace {
@@ -69,52 +68,73 @@ QMap<QString, QVariant> valuesOf(const QSettings& settings) {
     return values;
 }
 
-// Every value of an open regular file as QSettings reads it, through the name
-// /proc/self/fd/<n> of a copy of the descriptor: that reaches a file without
-// a name too, as the atomic writer's temporary file often is. QSettings keeps
-// what it read of a file under the file's name and reads it again only when
-// the size or the modification time (to the millisecond) found under that
-// name changed, which two saves in quick succession need not change; so a
-// descriptor number under whose name QSettings last found a file of this size
-// and time is passed over for the next free one. False when the file cannot
-// be read.
-bool readValues(int descriptor, QMap<QString, QVariant>& values) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    static std::mutex mutex;
+// How a read through QSettings went.
+enum class Read { DONE, NO_DESCRIPTOR_NAMES, FAILED };
+
+QString descriptorName(int descriptor) { return QStringLiteral("/proc/self/fd/%1").arg(descriptor); }
+
+// The first step of a read: a copy of descriptor under whose name QSettings
+// reads the file afresh. That name, /proc/self/fd/<copy>, reaches a file
+// without a name too, as the atomic writer's temporary file often is.
+// QSettings keeps what it read of a file under the file's name and reads it
+// again only when the size or the modification time (to the millisecond)
+// found under that name changed, which two saves in quick succession need not
+// change; so a number under whose name QSettings last found a file of this
+// size and time is passed over for the next free one. -1 when there is no
+// such copy, with namesMissing set when the name does not lead to the file
+// (no /proc mounted, or the /proc of another process namespace).
+int uncachedCopy(int descriptor, bool& namesMissing) {
+    struct stat file {};
+    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode)) return -1;
     static std::map<int, std::pair<qint64, QDateTime>> lastFound;
-    const std::lock_guard<std::mutex> guard(mutex);
     std::vector<int> passedOver;
     int copy = -1;
-    QString name;
-    std::pair<qint64, QDateTime> found;
-    for (;;) {
-        copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) break;
-        name = QStringLiteral("/proc/self/fd/%1").arg(copy);
+    while ((copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)) >= 0) {
+        const QString name = descriptorName(copy);
+        struct stat named {};
+        if (::stat(QFile::encodeName(name).constData(), &named) != 0 || named.st_dev != file.st_dev ||
+            named.st_ino != file.st_ino) {
+            namesMissing = true;
+            passedOver.push_back(copy);
+            copy = -1;
+            break;
+        }
         const QFileInfo info(name);
-        found = {info.size(), info.lastModified()};
+        const std::pair<qint64, QDateTime> found{info.size(), info.lastModified()};
         const auto last = lastFound.find(copy);
-        if (last == lastFound.end() || last->second != found) break;
+        if (last == lastFound.end() || last->second != found) {
+            lastFound[copy] = found;
+            break;
+        }
         passedOver.push_back(copy);
     }
     for (const int other : passedOver) ::close(other);
-    if (copy < 0) return false;
-    bool read = false;
-    {
-        const QSettings reader(name, QSettings::IniFormat);
-        read = reader.status() != QSettings::AccessError;
-        if (read) values = valuesOf(reader);
-    }
-    lastFound[copy] = found;
-    ::close(copy);
-    return read;
+    return copy;
 }
 
-bool readValues(const QString& path, QMap<QString, QVariant>& values) {
+// Every value of the file name as QSettings reads it.
+bool readValuesThrough(const QString& name, QMap<QString, QVariant>& values) {
+    const QSettings reader(name, QSettings::IniFormat);
+    if (reader.status() == QSettings::AccessError) return false;
+    values = valuesOf(reader);
+    return true;
+}
+
+// Every value of an open regular file as QSettings reads it now: the copy's
+// name first, then the read through it.
+Read readValues(int descriptor, QMap<QString, QVariant>& values) {
+    bool namesMissing = false;
+    const int copy = uncachedCopy(descriptor, namesMissing);
+    if (copy < 0) return namesMissing ? Read::NO_DESCRIPTOR_NAMES : Read::FAILED;
+    const bool read = readValuesThrough(descriptorName(copy), values);
+    ::close(copy);
+    return read ? Read::DONE : Read::FAILED;
+}
+
+Read readValues(const QString& path, QMap<QString, QVariant>& values) {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return false;
-    const bool read = readValues(descriptor, values);
+    if (descriptor < 0) return Read::FAILED;
+    const Read read = readValues(descriptor, values);
     ::close(descriptor);
     return read;
 }
@@ -142,8 +162,8 @@ bool readsAs(const QVariant& read, const QVariant& expected) {
 }
 
 // How long a save waits for another program's save of the same file, and
-// how often it looks again meanwhile. A save holds the lock for one read and
-// one small write.
+// how often it looks again meanwhile. A save holds the lock while it reads
+// the file, writes the new one and reads that back, a few small files.
 constexpr int lockWaitMs = 5000;
 constexpr int lockPollMs = 10;
 
@@ -217,6 +237,11 @@ private:
 // "<file>.XXXXXX.lock" and Qt's own temporary copy "<file>.XXXXXX.YYYYYY"
 // beside the draft; a run killed during a save left them, most with every
 // key of the file.
+//
+// This clean-up, with removeEarlierDrafts below, can go once no installation
+// of such a version is left to be updated from: the drafts in the memory
+// folders are gone at the next restart anyway, and the first save of any
+// version that has it removes those beside the file.
 bool isEarlierDraftName(const QString& name, const QString& target) {
     const int draftLength = target.size() + 7;
     if (name.size() < draftLength || !vesk::AtomicFileWriter::isLeftoverName(name.left(draftLength), target)) {
@@ -256,21 +281,27 @@ bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, 
     case vesk::StateFileStatus::Unreadable:
     default: reason = current.errorString; return false;
     }
-    // what the written file is held against
-    QMap<QString, QVariant> before;
-    if (current.status == vesk::StateFileStatus::Read && !readValues(path, before)) {
-        reason = QStringLiteral("the file could not be read through QSettings");
-        return false;
-    }
-    const auto readsBack = [&](int written) {
+    // The written file first, so that a save where no descriptor has a name
+    // says so of the file it could not check; then what it is held against,
+    // the file as it is.
+    const auto findFault = [&](int written) {
         QMap<QString, QVariant> after;
-        if (!readValues(written, after)) return QStringLiteral("the written file could not be read back");
+        switch (readValues(written, after)) {
+        case Read::DONE: break;
+        case Read::NO_DESCRIPTOR_NAMES:
+            return QStringLiteral("the written file cannot be read back because /proc/self/fd is not available");
+        case Read::FAILED: return QStringLiteral("the written file could not be read back");
+        }
+        QMap<QString, QVariant> before;
+        if (current.status == vesk::StateFileStatus::Read && readValues(path, before) != Read::DONE) {
+            return QStringLiteral("the file could not be read through QSettings");
+        }
         const QString key = firstKeyNotReadBack(before, changes, after);
         if (key.isEmpty()) return QString();
         return QStringLiteral("the key \"%1\" did not read back as saved").arg(key);
     };
     return vesk::writeFileAtomically(path, iniTextWithChanges(current.bytes, changes), &reason,
-                                     vesk::NewFileAccess::OWNER_ONLY, readsBack);
+                                     vesk::NewFileAccess::OWNER_ONLY, findFault);
 }
 
 }  // namespace
@@ -282,7 +313,7 @@ void setSettingsRoot(const QString& root) {
 
 QString settingsFilePath() {
     return QStringLiteral("%1/%2/%3.ini")
-        .arg(settingsRoot(), QLatin1String(settingsOrganisationName), QLatin1String(settingsApplicationName));
+        .arg(settingsRoot(), QLatin1String(organisationName), QLatin1String(settingsApplicationName));
 }
 
 SettingsFile::SettingsFile(const QString& path) : path_(path) {
@@ -294,7 +325,9 @@ SettingsFile::SettingsFile(const QString& path) : path_(path) {
                        .arg(path);
         return;
     }
-    if (!readValues(path, values_)) {
+    // By its path, which needs no /proc: no earlier read of the run has
+    // used the name, so QSettings has nothing of it cached.
+    if (!readValuesThrough(path, values_)) {
         problem_ = QStringLiteral("Settings file \"%1\" cannot be read, starting with the default settings and "
                                   "leaving it unchanged")
                        .arg(path);
@@ -304,18 +337,12 @@ SettingsFile::SettingsFile(const QString& path) : path_(path) {
 SettingsFile::~SettingsFile() { save(); }
 
 void SettingsFile::setValue(Setting setting, const QVariant& value) {
-    if (value.userType() != settingMetaType(setting)) {
+    if (value.userType() != settingKey(setting).type) {
         throw std::invalid_argument("the setting " + settingName(setting).toStdString() + " cannot hold a value of type " +
                                     (value.typeName() != nullptr ? value.typeName() : "invalid"));
     }
     values_.insert(settingName(setting), value);
     changes_.insert(settingName(setting), value);
-}
-
-void SettingsFile::setValue(const QString& name, const QVariant& value) {
-    const SettingKey* key = findSettingKey(name);
-    if (key == nullptr) throw std::invalid_argument("not a setting of the program: " + name.toStdString());
-    setValue(key->setting, value);
 }
 
 bool SettingsFile::save() {

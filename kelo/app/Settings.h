@@ -10,11 +10,11 @@
 
 namespace kelo {
 
-// The settings file of the program. Every settings file is found under the
-// same names: organisation "Quorvel" and the application name
-// "quorvel-update-utility" with a double quote before and after it (the
-// quotes are part of the name, and so of the file's name).
-extern const char* const settingsOrganisationName;
+// The organisation the program and its settings file are filed under, and
+// the settings file's application name: "quorvel-update-utility" with a
+// double quote before and after it (the quotes are part of the name, and so
+// of the file's name).
+extern const char* const organisationName;
 extern const char* const settingsApplicationName;
 
 // The folder that holds the organisation folder with the settings file; Qt's
@@ -28,6 +28,9 @@ QString settingsFilePath();
 // only by save(). A run holds one object for it, which start-up makes and
 // hands to whoever reads or stores a setting.
 //
+// The file is read by its path when the object is made: the run's first read
+// of that name, so QSettings has nothing of it cached.
+//
 // save() puts either the complete new file in place or leaves the old one as
 // it was (never a file cut short by a full disk, as Qt's own writer can leave
 // it), and writes nothing outside the file's own folder. Under a lock beside
@@ -35,8 +38,11 @@ QString settingsFilePath();
 // the file as it is now, writes the values set since the last save and keeps
 // every other line byte for byte (iniTextWithChanges) into a temporary file
 // beside it, and replaces the file with it only when QSettings reads the
-// temporary file back as it should (firstKeyNotReadBack). A file it creates
-// is readable by its owner alone; an existing file keeps its mode.
+// temporary file back as it should (firstKeyNotReadBack). Both reads of a
+// save go through /proc/self/fd, the one name a file without a name has;
+// where that does not lead to the file (no /proc mounted), no save can
+// check what it wrote, and each fails. A file it creates is readable by its
+// owner alone; an existing file keeps its mode.
 //
 // A path that is not a regular file (a FIFO, which would block the read for
 // ever, a folder, a device) is not opened, and one that cannot be read is not
@@ -57,13 +63,13 @@ public:
 
     bool contains(Setting setting) const { return contains(settingName(setting)); }
     // The stored value, else the key's default (invalid where it has none).
-    QVariant value(Setting setting) const { return values_.value(settingName(setting), settingDefault(setting)); }
-    // Takes the value at once; it reaches the file with the next save().
-    // The program writes its own keys only, each with its type: a name that
-    // is not one of them, or a value of another type, throws
-    // std::invalid_argument, before anything reaches the file.
+    QVariant value(Setting setting) const {
+        return values_.value(settingName(setting), settingKey(setting).defaultValue);
+    }
+    // Takes the value at once; it reaches the file with the next save(). A
+    // value of another type than the key's throws std::invalid_argument,
+    // before anything reaches the file.
     void setValue(Setting setting, const QVariant& value);
-    void setValue(const QString& name, const QVariant& value);
 
     // Writes the values set since the last save into the file as it is now
     // on disk, so that what another program saved meanwhile stays. False

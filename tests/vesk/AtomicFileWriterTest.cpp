@@ -67,7 +67,7 @@ TEST_F(AtomicFileWriterTest, ACheckSeesTheWrittenContentsAndOneThatFindsFaultKee
         AtomicFileWriter writer(path);
         ASSERT_TRUE(writer.open());
         ASSERT_TRUE(writer.write(QByteArray("new contents")));
-        EXPECT_EQ(writer.check(check), accepted);
+        EXPECT_EQ(writer.checkContents(check), accepted);
         EXPECT_EQ(seen, QByteArray("new contents"));
         EXPECT_EQ(writer.commit(), accepted);
         EXPECT_EQ(contents(), accepted ? QByteArray("new contents") : old);

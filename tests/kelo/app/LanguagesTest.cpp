@@ -77,7 +77,7 @@ TEST(LanguagesTest, TheInitialLanguageIsTheStoredOneElseTheInterfaceLanguageElse
     for (const auto& c : cases) {
         QFile::remove(path);
         SettingsFile settings(path);
-        if (c.stored != nullptr) settings.setValue(QStringLiteral("language"), QString::fromLatin1(c.stored));
+        if (c.stored != nullptr) settings.setValue(Setting::LANGUAGE, QString::fromLatin1(c.stored));
         EXPECT_EQ(initialLanguage(settings, QString::fromLatin1(c.locale)), QString::fromLatin1(c.expected)) << c.name;
     }
 }

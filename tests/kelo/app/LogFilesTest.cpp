@@ -111,9 +111,9 @@ TEST_F(LogFilesTest, AnUncleanEndKeepsThePreviousLogOnce) {
     const QString crashLog = dataDirectory.filePath(QStringLiteral("last_crash.log"));
     {
         SettingsFile store(settingsPath());
-        store.setValue(QStringLiteral("clean_shutdown"), false);
-        store.setValue(QStringLiteral("log_file_number"), 2);
-        store.setValue(QStringLiteral("last_log_file_path"), previous);
+        store.setValue(Setting::CLEAN_SHUTDOWN, false);
+        store.setValue(Setting::LOG_FILE_NUMBER, 2);
+        store.setValue(Setting::LAST_LOG_FILE_PATH, previous);
         EXPECT_EQ(setUpLogFiles(store, dataDirectory), dataDirectory.absolutePath() + QStringLiteral("/log_3"));
     }
     EXPECT_EQ(test::fileContents(crashLog), "previous run\n");
@@ -121,7 +121,7 @@ TEST_F(LogFilesTest, AnUncleanEndKeepsThePreviousLogOnce) {
     // a second unclean end does not replace the first copy
     ASSERT_TRUE(test::writeFileContents(previous, "another run\n"));
     SettingsFile store(settingsPath());
-    store.setValue(QStringLiteral("last_log_file_path"), previous);
+    store.setValue(Setting::LAST_LOG_FILE_PATH, previous);
     setUpLogFiles(store, dataDirectory);
     EXPECT_EQ(test::fileContents(crashLog), "previous run\n");
 }
@@ -133,8 +133,8 @@ TEST_F(LogFilesTest, OnlyOneOfTheFiveSlotsIsCopiedAsTheCrashLog) {
     for (const QString& recorded : {elsewhere, dataDirectory.absolutePath() + QStringLiteral("/log_7"),
                                     dataDirectory.absolutePath() + QStringLiteral("/../private.txt")}) {
         SettingsFile store(settingsPath());
-        store.setValue(QStringLiteral("clean_shutdown"), false);
-        store.setValue(QStringLiteral("last_log_file_path"), recorded);
+        store.setValue(Setting::CLEAN_SHUTDOWN, false);
+        store.setValue(Setting::LAST_LOG_FILE_PATH, recorded);
         setUpLogFiles(store, dataDirectory);
         EXPECT_FALSE(QFile::exists(crashLog)) << recorded.toStdString();
     }

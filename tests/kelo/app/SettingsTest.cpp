@@ -13,14 +13,20 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +39,8 @@
 #include "fixtures/ScopedTimeBase.h"
 #include "fixtures/StoredSettings.h"
 #include "kelo/app/IniText.h"
+#include "kelo/app/KeySettings.h"
+#include "vesk/KeyMaterial.h"
 
 namespace kelo {
 namespace {
@@ -79,9 +87,9 @@ TEST_F(SettingsTest, TheUsersLinesStayAsTheyAreAndTheProgramsKeysAreWrittenAsQtW
         SettingsFile settings(path);
         EXPECT_EQ(settings.value(QStringLiteral("keys/device_password/corran_model_3")).toString(),
                   QString(32, QLatin1Char('b')));
-        settings.setValue(QStringLiteral("clean_shutdown"), false);
-        settings.setValue(QStringLiteral("window_geometry"), geometry);
-        settings.setValue(QStringLiteral("last_log_file_path"), QStringLiteral("/home/a user/log_3"));
+        settings.setValue(Setting::CLEAN_SHUTDOWN, false);
+        settings.setValue(Setting::WINDOW_GEOMETRY, geometry);
+        settings.setValue(Setting::LAST_LOG_FILE_PATH, QStringLiteral("/home/a user/log_3"));
         EXPECT_TRUE(settings.save());
     }
     QByteArray expected = userSettings();
@@ -95,13 +103,13 @@ TEST_F(SettingsTest, TheUsersLinesStayAsTheyAreAndTheProgramsKeysAreWrittenAsQtW
 
 TEST_F(SettingsTest, ASaveKeepsWhatAnotherProgramSavedMeanwhile) {
     SettingsFile longLived(path);
-    longLived.setValue(QStringLiteral("clean_shutdown"), false);
+    longLived.setValue(Setting::CLEAN_SHUTDOWN, false);
     ASSERT_TRUE(longLived.save());
     {
         SettingsFile language(path);
-        language.setValue(QStringLiteral("language"), QStringLiteral("ja"));
+        language.setValue(Setting::LANGUAGE, QStringLiteral("ja"));
     }
-    longLived.setValue(QStringLiteral("clean_shutdown"), true);
+    longLived.setValue(Setting::CLEAN_SHUTDOWN, true);
     ASSERT_TRUE(longLived.save());
 
     EXPECT_EQ(test::storedSetting(path, QStringLiteral("language")).toString(), QStringLiteral("ja"));
@@ -117,9 +125,9 @@ TEST_F(SettingsTest, AFullDiskLeavesTheOldFileByteForByteAndSaysWhyOnce) {
         if (!test::limitFileSize(old.size() + 16)) return false;
         test::LogCapture log;
         SettingsFile settings(path);
-        settings.setValue(QStringLiteral("last_log_file_path"), QString(200, QLatin1Char('p')));
+        settings.setValue(Setting::LAST_LOG_FILE_PATH, QString(200, QLatin1Char('p')));
         const bool saved = settings.save();
-        settings.setValue(QStringLiteral("clean_shutdown"), false);
+        settings.setValue(Setting::CLEAN_SHUTDOWN, false);
         const bool savedAgain = settings.save();
         return !saved && !savedAgain &&
                // what was read stays for the run
@@ -140,7 +148,7 @@ TEST_F(SettingsTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
         test::LogCapture log;
         SettingsFile settings(path);
         const bool empty = !settings.contains(QStringLiteral("language"));
-        settings.setValue(QStringLiteral("language"), QStringLiteral("de"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("de"));
         return empty && !settings.save() && log.texts().isEmpty() &&
                settings.problem() == QStringLiteral("Settings file \"%1\" is not a regular file, starting with the "
                                                     "default settings and leaving it unchanged")
@@ -162,7 +170,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNotReplaced) {
     EXPECT_TRUE(test::inChildProcess([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
         SettingsFile settings(path);
-        settings.setValue(QStringLiteral("language"), QStringLiteral("ja"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("ja"));
         return !settings.save() && settings.problem() == QStringLiteral("Settings file \"%1\" cannot be read, starting "
                                                                         "with the default settings and leaving it "
                                                                         "unchanged")
@@ -182,29 +190,32 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
     for (int byte = 0; byte < 256; ++byte) everyByte.append(static_cast<char>(byte));
     const struct {
         const char* what;
-        const char* key;
+        Setting setting;
         QVariant value;
     } cases[] = {
-        {"a marker", "clean_shutdown", false},
-        {"a marker set", "NSAppSleepDisabled", true},
-        {"a slot", "log_file_number", 4},
-        {"a negative slot", "log_file_number", -3},
-        {"a plain path", "last_log_file_path", QStringLiteral("/home/a user/Quorvel/log_3")},
-        {"quotes and backslashes", "last_log_file_path", QStringLiteral("/home/\"q\"\\x/log_0")},
-        {"a comma and a semicolon", "last_log_file_path", QStringLiteral("/home/a,b;c/log_1")},
-        {"an equals sign, hash, percent, brackets", "last_log_file_path", QStringLiteral("/h/a=b#c%d[e]/log_2")},
-        {"a leading and a trailing space", "last_log_file_path", QStringLiteral(" /home/x/log_0 ")},
-        {"line breaks and control characters", "last_log_file_path", QStringLiteral("/a\nb\rc\td\x01" "b\x7f" "c")},
-        {"Latin-1 followed by hex digits", "last_log_file_path", QString::fromUtf8("/home/jos\xc3\xa9" "1ab/log_0")},
-        {"beyond Latin-1", "last_log_file_path", QString::fromUtf8("/home/\xe6\x97\xa5\xe6\x9c\xac/log_0")},
-        {"beyond the basic plane", "last_log_file_path", QString::fromUtf8("/home/\xf0\x9f\x98\x80/log_0")},
-        {"a leading @", "last_log_file_path", QStringLiteral("@home/log_0")},
-        {"a NUL character", "last_log_file_path", QString::fromLatin1("a\0" "1", 3)},
-        {"an empty text", "language", QString()},
-        {"a language", "language", QStringLiteral("zh")},
-        {"a window geometry", "window_geometry", QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\n\"=\x00\x00\x01", 14)},
-        {"every byte", "window_geometry", everyByte},
-        {"an empty geometry", "window_geometry", QByteArray()},
+        {"a marker", Setting::CLEAN_SHUTDOWN, false},
+        {"a marker set", Setting::NS_APP_SLEEP_DISABLED, true},
+        {"a slot", Setting::LOG_FILE_NUMBER, 4},
+        {"a negative slot", Setting::LOG_FILE_NUMBER, -3},
+        {"a plain path", Setting::LAST_LOG_FILE_PATH, QStringLiteral("/home/a user/Quorvel/log_3")},
+        {"quotes and backslashes", Setting::LAST_LOG_FILE_PATH, QStringLiteral("/home/\"q\"\\x/log_0")},
+        {"a comma and a semicolon", Setting::LAST_LOG_FILE_PATH, QStringLiteral("/home/a,b;c/log_1")},
+        {"an equals sign, hash, percent, brackets", Setting::LAST_LOG_FILE_PATH, QStringLiteral("/h/a=b#c%d[e]/log_2")},
+        {"a leading and a trailing space", Setting::LAST_LOG_FILE_PATH, QStringLiteral(" /home/x/log_0 ")},
+        {"line breaks and control characters", Setting::LAST_LOG_FILE_PATH,
+         QStringLiteral("/a\nb\rc\td\x01" "b\x7f" "c")},
+        {"Latin-1 followed by hex digits", Setting::LAST_LOG_FILE_PATH,
+         QString::fromUtf8("/home/jos\xc3\xa9" "1ab/log_0")},
+        {"beyond Latin-1", Setting::LAST_LOG_FILE_PATH, QString::fromUtf8("/home/\xe6\x97\xa5\xe6\x9c\xac/log_0")},
+        {"beyond the basic plane", Setting::LAST_LOG_FILE_PATH, QString::fromUtf8("/home/\xf0\x9f\x98\x80/log_0")},
+        {"a leading @", Setting::LAST_LOG_FILE_PATH, QStringLiteral("@home/log_0")},
+        {"a NUL character", Setting::LAST_LOG_FILE_PATH, QString::fromLatin1("a\0" "1", 3)},
+        {"an empty text", Setting::LANGUAGE, QString()},
+        {"a language", Setting::LANGUAGE, QStringLiteral("zh")},
+        {"a window geometry", Setting::WINDOW_GEOMETRY,
+         QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\n\"=\x00\x00\x01", 14)},
+        {"every byte", Setting::WINDOW_GEOMETRY, everyByte},
+        {"an empty geometry", Setting::WINDOW_GEOMETRY, QByteArray()},
     };
     QByteArray kept = userSettings();
     kept.replace("[keys]\n", "; the user's own keys\n[keys]\n");
@@ -220,13 +231,13 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString key = QString::fromLatin1(c.key);
+        const QString key = settingName(c.setting);
         const QString ours = folder.filePath(QStringLiteral("ours-%1.ini").arg(row));
         const QString byQt = folder.filePath(QStringLiteral("qt-%1.ini").arg(row));
         const QString existing = folder.filePath(QStringLiteral("existing-%1.ini").arg(row++));
         {
             SettingsFile settings(ours);
-            settings.setValue(key, c.value);
+            settings.setValue(c.setting, c.value);
             ASSERT_TRUE(settings.save());
             QSettings(byQt, QSettings::IniFormat).setValue(key, c.value);
         }
@@ -238,7 +249,7 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
         ASSERT_TRUE(test::writeFileContents(existing, kept));
         {
             SettingsFile settings(existing);
-            settings.setValue(key, c.value);
+            settings.setValue(c.setting, c.value);
             ASSERT_TRUE(settings.save());
         }
         QMap<QString, QVariant> after = test::storedSettings(existing);
@@ -251,7 +262,7 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
         EXPECT_EQ(after, expected);
         // the lines of the keys not set stay byte for byte
         for (const QByteArray& line : kept.split('\n')) {
-            if (line.startsWith(QByteArray(c.key) + '=')) continue;
+            if (line.startsWith(key.toLatin1() + '=')) continue;
             EXPECT_TRUE(test::fileContents(existing).contains(line + '\n')) << line.toStdString();
         }
     }
@@ -264,8 +275,8 @@ TEST_F(SettingsTest, EveryValueTheProgramWritesReadsBackThroughQSettingsUnchange
         SettingsFile settings(ours);
         QSettings qt(byQt, QSettings::IniFormat);
         for (const auto& c : cases) {
-            settings.setValue(QString::fromLatin1(c.key), c.value);
-            qt.setValue(QString::fromLatin1(c.key), c.value);
+            settings.setValue(c.setting, c.value);
+            qt.setValue(settingName(c.setting), c.value);
         }
         ASSERT_TRUE(settings.save());
     }
@@ -302,13 +313,13 @@ bool isKeptWithOneInsertion(const QByteArray& text, const QByteArray& kept) {
 // file stay byte for byte but for those of the keys set (dropped), and a
 // second save of the same values changes nothing.
 TEST_F(SettingsTest, ASaveReadsBackAsQtReadsTheFileWhateverItsShape) {
-    const QMap<QString, QVariant> values = {
-        {QStringLiteral("clean_shutdown"), false},
-        {QStringLiteral("NSAppSleepDisabled"), true},
-        {QStringLiteral("log_file_number"), 3},
-        {QStringLiteral("last_log_file_path"), QStringLiteral("/home/a user/log_3")},
-        {QStringLiteral("language"), QStringLiteral("ja")},
-        {QStringLiteral("window_geometry"), QByteArray("\x01\xd9=\n\"", 5)},
+    const std::pair<Setting, QVariant> values[] = {
+        {Setting::CLEAN_SHUTDOWN, false},
+        {Setting::NS_APP_SLEEP_DISABLED, true},
+        {Setting::LOG_FILE_NUMBER, 3},
+        {Setting::LAST_LOG_FILE_PATH, QStringLiteral("/home/a user/log_3")},
+        {Setting::LANGUAGE, QStringLiteral("ja")},
+        {Setting::WINDOW_GEOMETRY, QByteArray("\x01\xd9=\n\"", 5)},
     };
     const QMap<QString, QVariant> readBack = {
         {QStringLiteral("clean_shutdown"), QStringLiteral("false")},
@@ -396,9 +407,7 @@ TEST_F(SettingsTest, ASaveReadsBackAsQtReadsTheFileWhateverItsShape) {
         }
         {
             SettingsFile settings(file);
-            for (auto value = values.cbegin(); value != values.cend(); ++value) {
-                settings.setValue(value.key(), value.value());
-            }
+            for (const auto& [setting, value] : values) settings.setValue(setting, value);
             ASSERT_TRUE(settings.save());
         }
         const QByteArray text = test::fileContents(file);
@@ -415,7 +424,7 @@ TEST_F(SettingsTest, ASaveReadsBackAsQtReadsTheFileWhateverItsShape) {
         EXPECT_TRUE(isKeptWithOneInsertion(text, kept));
 
         SettingsFile again(file);
-        for (auto value = values.cbegin(); value != values.cend(); ++value) again.setValue(value.key(), value.value());
+        for (const auto& [setting, value] : values) again.setValue(setting, value);
         ASSERT_TRUE(again.save());
         EXPECT_EQ(test::fileContents(file).toStdString(), text.toStdString());
     }
@@ -432,7 +441,7 @@ TEST_F(SettingsTest, ASaveThatWouldNotReadBackLeavesTheFileAsItWasAndNamesTheKey
     EXPECT_TRUE(test::inChildProcess([&] {
         test::LogCapture log;
         SettingsFile settings(path);
-        settings.setValue(QStringLiteral("clean_shutdown"), false);
+        settings.setValue(Setting::CLEAN_SHUTDOWN, false);
         return !settings.save() &&
                log.texts() == QStringList{QStringLiteral("Settings file \"%1\" could not be saved, left unchanged - "
                                                          "the key \"clean_shutdown\" did not read back as saved")
@@ -450,11 +459,62 @@ TEST_F(SettingsTest, SavesInQuickSuccessionEachReadBackWhatTheyWrote) {
     test::LogCapture log;
     SettingsFile settings(path);
     for (int number = 10; number < 60; ++number) {
-        settings.setValue(QStringLiteral("log_file_number"), number);
+        settings.setValue(Setting::LOG_FILE_NUMBER, number);
         ASSERT_TRUE(settings.save()) << number;
     }
     EXPECT_EQ(test::storedSetting(path, QStringLiteral("log_file_number")).toInt(), 59);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// Lays an empty tmpfs over /proc in a mount namespace of this process's own,
+// as a chroot or a sandbox without /proc leaves a program: as root, or in a
+// user namespace of its own where the system lets an ordinary user make one.
+// False where neither can be made. Meant for a child process, which has one
+// thread, as a user namespace needs.
+bool hideProc() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray user = QByteArray::number(::geteuid());
+        const QByteArray group = QByteArray::number(::getegid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !test::writeFileContents(QStringLiteral("/proc/self/setgroups"), "deny") ||
+            !test::writeFileContents(QStringLiteral("/proc/self/uid_map"), user + ' ' + user + " 1") ||
+            !test::writeFileContents(QStringLiteral("/proc/self/gid_map"), group + ' ' + group + " 1")) {
+            return false;
+        }
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && !QFileInfo::exists(QStringLiteral("/proc/self"));
+}
+
+// Without /proc the file is still read, by its path, the user's key overrides
+// with it. A save cannot read back what it wrote, since the written file has
+// no other name than its descriptor's: it fails, says why once a run, and
+// leaves the file as it was.
+TEST_F(SettingsTest, WithoutProcTheFileIsReadAndASaveSaysWhyItCannotCheckWhatItWrote) {
+    if (!test::inChildProcess(&hideProc)) GTEST_SKIP() << "no mount namespace of the test's own";
+    const QByteArray old = userSettings();
+    ASSERT_TRUE(test::writeFileContents(path, old));
+    EXPECT_TRUE(test::inChildProcess([&] {
+        if (!hideProc()) return false;
+        test::LogCapture log;
+        SettingsFile settings(path);
+        const QStringList applied = applyKeySettings(settings);
+        const bool read = settings.problem().isEmpty() && settings.value(Setting::LANGUAGE) == QStringLiteral("de") &&
+                          applied.contains(QStringLiteral("keys/device_password/corran_model_3")) &&
+                          vesk::devicePassword(vesk::DevicePassword::CORRAN_MODEL_3) ==
+                              std::vector<std::uint8_t>(vesk::devicePasswordLength, 0xbb);
+        settings.setValue(Setting::CLEAN_SHUTDOWN, false);
+        const bool saved = settings.save();
+        settings.setValue(Setting::NS_APP_SLEEP_DISABLED, true);
+        const bool savedAgain = settings.save();
+        return read && !saved && !savedAgain &&
+               log.texts() == QStringList{QStringLiteral("Settings file \"%1\" could not be saved, left unchanged - "
+                                                         "the written file cannot be read back because /proc/self/fd "
+                                                         "is not available")
+                                              .arg(path)};
+    }));
+    EXPECT_EQ(test::fileContents(path), old);
+    EXPECT_EQ(folderEntries(), (QStringList{settingsName, lockName}));
 }
 
 // The comparison a save makes before it replaces the file: the keys set as
@@ -519,22 +579,25 @@ TEST_F(SettingsTest, AKeyOrAValueTheFileCannotHoldIsRefused) {
         const char* what;
         QString key;
         QVariant value;
+        std::optional<Setting> setting;  // where the key is one of the program's
     } cases[] = {
-        {"a key of a group", QStringLiteral("keys/device_password/corran_model_1"), QStringLiteral("0123456789abcdef")},
-        {"a key with a space", QStringLiteral("k a"), QStringLiteral("x")},
-        {"a key beyond ASCII", QString::fromUtf8("cl\xc3\xa9"), QStringLiteral("x")},
-        {"an empty key", QString(), QStringLiteral("x")},
-        {"a double", QStringLiteral("log_file_number"), 1.5},
-        {"a long long", QStringLiteral("log_file_number"), QVariant::fromValue<qlonglong>(3)},
-        {"a list of texts", QStringLiteral("language"), QStringList{QStringLiteral("de")}},
-        {"no value", QStringLiteral("language"), QVariant()},
+        {"a key of a group", QStringLiteral("keys/device_password/corran_model_1"), QStringLiteral("0123456789abcdef"),
+         std::nullopt},
+        {"a key with a space", QStringLiteral("k a"), QStringLiteral("x"), std::nullopt},
+        {"a key beyond ASCII", QString::fromUtf8("cl\xc3\xa9"), QStringLiteral("x"), std::nullopt},
+        {"an empty key", QString(), QStringLiteral("x"), std::nullopt},
+        {"a double", QStringLiteral("log_file_number"), 1.5, Setting::LOG_FILE_NUMBER},
+        {"a long long", QStringLiteral("log_file_number"), QVariant::fromValue<qlonglong>(3), Setting::LOG_FILE_NUMBER},
+        {"a list of texts", QStringLiteral("language"), QStringList{QStringLiteral("de")}, Setting::LANGUAGE},
+        {"no value", QStringLiteral("language"), QVariant(), Setting::LANGUAGE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(iniTextWithChanges({}, {{c.key, c.value}}), std::invalid_argument);
+        if (!c.setting) continue;
         SettingsFile settings(path);
-        EXPECT_THROW(settings.setValue(c.key, c.value), std::invalid_argument);
-        EXPECT_FALSE(settings.contains(c.key));
+        EXPECT_THROW(settings.setValue(*c.setting, c.value), std::invalid_argument);
+        EXPECT_FALSE(settings.contains(*c.setting));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -546,7 +609,7 @@ TEST_F(SettingsTest, AValueThatReadsBackUnequalToItselfIsKeptAndDoesNotStopASave
     ASSERT_TRUE(test::writeFileContents(path, "[General]\nlanguage=de\n" + nan));
     test::LogCapture log;
     SettingsFile settings(path);
-    settings.setValue(QStringLiteral("clean_shutdown"), false);
+    settings.setValue(Setting::CLEAN_SHUTDOWN, false);
     EXPECT_TRUE(settings.save());
     EXPECT_EQ(test::fileContents(path), "[General]\nclean_shutdown=false\nlanguage=de\n" + nan);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join(QLatin1Char('\n')).toStdString();
@@ -562,7 +625,7 @@ TEST_F(SettingsTest, ANewFileIsTheOwnersAloneAndAnExistingFileKeepsItsMode) {
         ::umask(022);
         for (const QString& file : {path, existing}) {
             SettingsFile settings(file);
-            settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+            settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
             if (!settings.save()) return false;
         }
         return true;
@@ -601,7 +664,7 @@ TEST_F(SettingsTest, ASaveWritesNothingOutsideTheFilesOwnFolder) {
         qputenv("TMPDIR", QFile::encodeName(elsewhere.path()));
         SettingsFile settings(file);
         for (int save = 0; save < 3; ++save) {
-            settings.setValue(QStringLiteral("log_file_number"), save);
+            settings.setValue(Setting::LOG_FILE_NUMBER, save);
             if (!settings.save()) return false;
         }
         return true;
@@ -646,7 +709,7 @@ TEST_F(SettingsTest, ASaveRemovesTheLeftoversOfKilledSavesBesideTheFile) {
     ASSERT_TRUE(test::writeFileContents(path, keys));
 
     SettingsFile settings(path);
-    settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+    settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
     ASSERT_TRUE(settings.save());
 
     QStringList expected = staying;
@@ -700,7 +763,7 @@ TEST_F(SettingsTest, ASaveRemovesTheLeftoversBesideTheFileALinkedSettingsFileLea
                                 target + QStringLiteral(".uvwxyz")));
 
         SettingsFile settings(settingsPath);
-        settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
         ASSERT_TRUE(settings.save());
 
         QStringList expected = staying;
@@ -741,11 +804,11 @@ TEST_F(SettingsTest, TheFirstSaveOfARunRemovesEarlierDraftsFromTheRuntimeFolder)
     EXPECT_TRUE(test::inChildProcess([&] {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         SettingsFile settings(path);
-        settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
         if (!settings.save()) return false;
         // once a run: a later save leaves the folder alone
         if (!test::writeFileContents(later, "x")) return false;
-        settings.setValue(QStringLiteral("language"), QStringLiteral("de"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("de"));
         return settings.save();
     }));
     QStringList expected = staying;
@@ -764,24 +827,24 @@ TEST_F(SettingsTest, TheFirstSaveOfARunRemovesEarlierDraftsFromTheRuntimeFolder)
 TEST_F(SettingsTest, TwoProgramsSavingAtOnceLoseNothingEitherWrote) {
     constexpr int saves = 150;
     ASSERT_TRUE(test::writeFileContents(path, userSettings()));
-    const auto saver = [&](const QString& key) {
+    const auto saver = [&](Setting setting) {
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         SettingsFile settings(path);
         bool kept = true;
         for (int count = 1; count <= saves; ++count) {
-            if (count > 1 && test::storedSetting(path, key).toInt() != count - 1) kept = false;
-            if (key == QLatin1String("log_file_number")) {
-                settings.setValue(key, count);
+            if (count > 1 && test::storedSetting(path, settingName(setting)).toInt() != count - 1) kept = false;
+            if (setting == Setting::LOG_FILE_NUMBER) {
+                settings.setValue(setting, count);
             } else {
-                settings.setValue(key, QString::number(count));
+                settings.setValue(setting, QString::number(count));
             }
             kept = settings.save() && kept;
         }
         ::_exit(kept ? 0 : 1);
     };
-    const pid_t first = saver(QStringLiteral("log_file_number"));
-    const pid_t second = saver(QStringLiteral("last_log_file_path"));
+    const pid_t first = saver(Setting::LOG_FILE_NUMBER);
+    const pid_t second = saver(Setting::LAST_LOG_FILE_PATH);
     for (const pid_t pid : {first, second}) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -816,7 +879,7 @@ TEST_F(SettingsTest, ALockHeldByAnotherProgramDelaysTheSaveAndOneLeftByAKilledHo
         test::ScopedTimeBase shorter(10);
         test::LogCapture log;
         SettingsFile settings(path);
-        settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+        settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
         const bool savedWhileHeld = settings.save();
         const bool unchanged = test::fileContents(path) == userSettings();
         ::kill(holder, SIGKILL);
@@ -859,7 +922,7 @@ TEST_F(SettingsTest, ALockFileThatIsNotARegularFileIsRefused) {
         EXPECT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
             test::LogCapture log;
             SettingsFile settings(path);
-            settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+            settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
             return !settings.save() &&
                    log.texts() == QStringList{QStringLiteral("Settings file \"%1\" could not be saved, left unchanged "
                                                              "- the lock file \"%2\" is not a regular file")
@@ -901,7 +964,7 @@ TEST_F(SettingsTest, ALockFileThatCanOnlyBeReadServesAndOneThatCannotBeOpenedIsN
             const test::ScopedPermissionChecks checks;
             test::LogCapture log;
             SettingsFile settings(path);
-            settings.setValue(QStringLiteral("language"), QStringLiteral("fr"));
+            settings.setValue(Setting::LANGUAGE, QStringLiteral("fr"));
             return checks.active() && settings.save() == c.saved && log.texts() == c.warnings;
         }));
         EXPECT_EQ(test::storedSetting(path, QStringLiteral("language")).toString(),

@@ -237,7 +237,7 @@ TEST_F(LoadTranslationsTest, AStoredLanguageOutsideTheTableShowsNoFlagAndNoText)
     // as start-up does it: every language offered, then the stored one loaded
     registerLanguages(*window);
     for (const char* code : {"xx", "DE"}) {
-        settings->setValue(QStringLiteral("language"), QString::fromLatin1(code));
+        settings->setValue(Setting::LANGUAGE, QString::fromLatin1(code));
         ASSERT_TRUE(settings->save());
         loadTranslations(initialLanguage(*settings, QStringLiteral("de-DE")), translator, *window, *settings);
         deliverLanguageChange();
