@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
