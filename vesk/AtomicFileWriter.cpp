@@ -51,14 +51,12 @@ bool AtomicFileWriter::isLeftoverName(const QString& fileName, const QString& ta
     return true;
 }
 
-// Only this user's regular files of the writer's own pattern are removed, for
-// a linked target also beside the file the link leads to: a link, a folder
-// or anything else of a similar name is left alone.
-void AtomicFileWriter::removeLeftovers() const { removeLeftoversBeside(path_, &isLeftoverName); }
-
 bool AtomicFileWriter::open() {
     if (failure_ != Failure::None) return false;
-    removeLeftovers();
+    // Only this user's regular files of the writer's own pattern go, for a
+    // linked target also beside the file the link leads to: a link, a folder
+    // or anything else of a similar name is left alone.
+    removeLeftoversBeside(path_, &isLeftoverName);
     // QSaveFile gives the temporary file the mode of the file it replaces.
     const bool replacing = QFileInfo::exists(path_);
     if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);

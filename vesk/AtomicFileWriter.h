@@ -74,7 +74,6 @@ public:
 
 private:
     bool fail(Failure failure, const QString& reason = QString());
-    void removeLeftovers() const;
 
     const QString path_;
     const NewFileAccess access_;

@@ -193,6 +193,8 @@ int nextLogSlot(int storedSlot) {
 }
 
 QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
+    // before the first write, the crash log's copy
+    ignoreOutputFailureSignals();
     copyCrashLog(settings, dataDirectory);
 
     const int slot = nextLogSlot(settings.value(Setting::LOG_FILE_NUMBER).toInt());
@@ -200,7 +202,6 @@ QString setUpLogFiles(SettingsFile& settings, const QDir& dataDirectory) {
     const QString path = logFilePath(dataDirectory, slot);
     settings.setValue(Setting::LAST_LOG_FILE_PATH, path);
 
-    ignoreOutputFailureSignals();
     QString problem;
     {
         const QMutexLocker locker(&handlerLock());

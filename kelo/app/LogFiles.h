@@ -34,9 +34,8 @@ QString logFilePath(const QDir& dataDirectory, int slot);
 // pipe into a pager or tee that was ended, as Ctrl+C in a terminal ends the
 // whole pipeline) fail with "Broken pipe" instead of ending the process with
 // SIGPIPE, in the middle of an installation that a stop request waits for.
-// Process-wide. qMain calls it first, before anything writes a file;
-// setUpLogFiles calls it again after copying the crash log, before it opens
-// standard output and the log file.
+// Process-wide. qMain calls it first, before anything writes a file, and
+// setUpLogFiles first again, for a caller of its own.
 void ignoreOutputFailureSignals();
 
 // Copies the previous run's log when "clean_shutdown" reads false, picks the
