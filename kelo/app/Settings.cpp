@@ -73,33 +73,20 @@ enum class Read { DONE, NO_DESCRIPTOR_NAMES, FAILED };
 
 QString descriptorName(int descriptor) { return QStringLiteral("/proc/self/fd/%1").arg(descriptor); }
 
-// The first step of a read: a copy of descriptor under whose name QSettings
-// reads the file afresh. That name, /proc/self/fd/<copy>, reaches a file
-// without a name too, as the atomic writer's temporary file often is.
-// QSettings keeps what it read of a file under the file's name and reads it
-// again only when the size or the modification time (to the millisecond)
-// found under that name changed, which two saves in quick succession need not
-// change; so a number under whose name QSettings last found a file of this
-// size and time is passed over for the next free one. -1 when there is no
-// such copy, with namesMissing set when the name does not lead to the file
-// (no /proc mounted, or the /proc of another process namespace).
-int uncachedCopy(int descriptor, bool& namesMissing) {
-    struct stat file {};
-    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode)) return -1;
+// A copy of descriptor under whose name QSettings reads the file afresh.
+// That name, /proc/self/fd/<copy>, reaches a file without a name too, as the
+// atomic writer's temporary file often is. QSettings keeps what it read of a
+// file under the file's name and reads it again only when the size or the
+// modification time (to the millisecond) found under that name changed,
+// which two saves in quick succession need not change; so a number under
+// whose name QSettings last found a file of this size and time is passed
+// over for the next free one. -1 when no copy can be made.
+int uncachedCopy(int descriptor) {
     static std::map<int, std::pair<qint64, QDateTime>> lastFound;
     std::vector<int> passedOver;
     int copy = -1;
     while ((copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)) >= 0) {
-        const QString name = descriptorName(copy);
-        struct stat named {};
-        if (::stat(QFile::encodeName(name).constData(), &named) != 0 || named.st_dev != file.st_dev ||
-            named.st_ino != file.st_ino) {
-            namesMissing = true;
-            passedOver.push_back(copy);
-            copy = -1;
-            break;
-        }
-        const QFileInfo info(name);
+        const QFileInfo info(descriptorName(copy));
         const std::pair<qint64, QDateTime> found{info.size(), info.lastModified()};
         const auto last = lastFound.find(copy);
         if (last == lastFound.end() || last->second != found) {
@@ -120,12 +107,20 @@ bool readValuesThrough(const QString& name, QMap<QString, QVariant>& values) {
     return true;
 }
 
-// Every value of an open regular file as QSettings reads it now: the copy's
-// name first, then the read through it.
+// Every value of an open regular file as QSettings reads it now, through the
+// name of an uncached copy. The descriptor's own name must lead to the file
+// first: it does not where no /proc is mounted, or where /proc is that of
+// another process namespace.
 Read readValues(int descriptor, QMap<QString, QVariant>& values) {
-    bool namesMissing = false;
-    const int copy = uncachedCopy(descriptor, namesMissing);
-    if (copy < 0) return namesMissing ? Read::NO_DESCRIPTOR_NAMES : Read::FAILED;
+    struct stat file {};
+    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode)) return Read::FAILED;
+    struct stat named {};
+    if (::stat(QFile::encodeName(descriptorName(descriptor)).constData(), &named) != 0 || named.st_dev != file.st_dev ||
+        named.st_ino != file.st_ino) {
+        return Read::NO_DESCRIPTOR_NAMES;
+    }
+    const int copy = uncachedCopy(descriptor);
+    if (copy < 0) return Read::FAILED;
     const bool read = readValuesThrough(descriptorName(copy), values);
     ::close(copy);
     return read ? Read::DONE : Read::FAILED;
