@@ -2,9 +2,11 @@
 
 function(quorvel_compiler_setup)
     add_compile_options(-Wall -Wextra)
-    # A switch over an enumeration that misses one of its values does not
-    # build, whatever the warning settings: the step machines and the table
-    # of settings keys rely on it.
+    # A switch over an enumeration that has no default label and misses one
+    # of the enumeration's values does not build, whatever the warning
+    # settings. A switch with a default label is not checked: the step
+    # machines, the table of settings keys and the switches over a state
+    # file's status have none, and rely on this.
     add_compile_options(-Werror=switch)
     # The program's own log lines carry no source file and line; the package
     # reader passes its own to the logger explicitly.

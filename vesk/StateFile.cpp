@@ -4,11 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vesk {
 
 namespace {
 
 constexpr int maximumBackups = 100;
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString tooLarge() { return QStringLiteral("Larger than %1 bytes").arg(maximumStateFileSize); }
 
 QString backupName(const QString& path, int number) {
     if (number == 0) return path + QStringLiteral(".bak");
@@ -22,22 +34,80 @@ bool isTaken(const QString& name) {
 
 }  // namespace
 
-StateFileContents readStateFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (info.isSymLink()) return {StateFileStatus::Unreadable, {}, QStringLiteral("Link to nothing")};
-        return {StateFileStatus::Missing, {}, {}};
+OpenStateFile::OpenStateFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Regular files ignore O_NONBLOCK; a FIFO opens at once instead of
+    // waiting for a writer, and fstat() below turns it away.
+    int descriptor = -1;
+    do {
+        descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat found {};
+        if (error == ENOENT || error == ENOTDIR) {
+            if (::lstat(name.constData(), &found) == 0 && S_ISLNK(found.st_mode)) {
+                status_ = StateFileStatus::Unreadable;
+                errorString_ = QStringLiteral("Link to nothing");
+            }
+            return;
+        }
+        // Only to name the reason: a socket cannot be opened at all, and a
+        // FIFO or device may lack the permission.
+        if (::stat(name.constData(), &found) == 0 && !S_ISREG(found.st_mode)) {
+            status_ = StateFileStatus::NotRegular;
+            errorString_ = QStringLiteral("Not a regular file");
+            return;
+        }
+        status_ = StateFileStatus::Unreadable;
+        errorString_ = systemError(error);
+        return;
     }
-    if (!info.isFile()) return {StateFileStatus::NotRegular, {}, QStringLiteral("Not a regular file")};
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {StateFileStatus::Unreadable, {}, file.errorString()};
-    // replaced by something else between the look and the open
-    if (file.isSequential()) return {StateFileStatus::NotRegular, {}, QStringLiteral("Not a regular file")};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {StateFileStatus::Unreadable, {}, file.errorString()};
-    return {StateFileStatus::Read, bytes, {}};
+    struct stat file {};
+    if (::fstat(descriptor, &file) != 0) {
+        status_ = StateFileStatus::Unreadable;
+        errorString_ = systemError(errno);
+    } else if (!S_ISREG(file.st_mode)) {
+        status_ = StateFileStatus::NotRegular;
+        errorString_ = QStringLiteral("Not a regular file");
+    } else if (file.st_size > maximumStateFileSize) {
+        status_ = StateFileStatus::Unreadable;
+        errorString_ = tooLarge();
+    } else {
+        status_ = StateFileStatus::Read;
+        descriptor_ = descriptor;
+        return;
+    }
+    ::close(descriptor);
 }
+
+OpenStateFile::~OpenStateFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+StateFileContents OpenStateFile::readAll() const {
+    if (descriptor_ < 0) return {status_, {}, errorString_};
+    constexpr qint64 chunk = 64 * 1024;
+    QByteArray bytes;
+    for (;;) {
+        const qint64 offset = bytes.size();
+        // One byte past the limit shows a file that grew beyond it since it
+        // was opened.
+        const qint64 wanted = std::min(chunk, maximumStateFileSize + 1 - offset);
+        bytes.resize(static_cast<int>(offset + wanted));
+        const ssize_t count = ::pread(descriptor_, bytes.data() + offset, static_cast<size_t>(wanted), offset);
+        if (count < 0 && errno == EINTR) {
+            bytes.resize(static_cast<int>(offset));
+            continue;
+        }
+        if (count < 0) return {StateFileStatus::Unreadable, {}, systemError(errno)};
+        bytes.resize(static_cast<int>(offset + count));
+        if (bytes.size() > maximumStateFileSize) return {StateFileStatus::Unreadable, {}, tooLarge()};
+        if (count == 0) return {StateFileStatus::Read, bytes, {}};
+    }
+}
+
+StateFileContents readStateFile(const QString& path) { return OpenStateFile(path).readAll(); }
 
 QString keepUnusableStateFile(const QString& path) {
     if (!isTaken(path)) return {};

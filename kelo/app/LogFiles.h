@@ -22,8 +22,6 @@ class SettingsFile;
 // The program's own messages carry no source location (file empty, line 0);
 // the package reader passes its own file and line.
 
-constexpr int logSlotCount = 5;
-
 // The log path of slot in dataDirectory.
 QString logFilePath(const QDir& dataDirectory, int slot);
 

@@ -3,13 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "kelo/app/LogFiles.h"
-
 namespace kelo {
 
 // The update server's address is read at start and kept; nothing in the
-// program contacts it. The stored log slot is one past the last when the key
-// is absent, so that a first start takes slot 0.
+// program contacts it.
 SettingKey settingKey(Setting setting) {
     // clang-format off
     switch (setting) {

@@ -21,6 +21,11 @@ enum class Setting : std::uint8_t {
     NS_APP_SLEEP_DISABLED,
 };
 
+// The log slots that LOG_FILE_NUMBER names, 0 to logSlotCount - 1. Its
+// default is logSlotCount, one past the last, so that a first start takes
+// slot 0.
+constexpr int logSlotCount = 5;
+
 struct SettingKey {
     const char* name;
     // the type its value is written as
@@ -31,7 +36,7 @@ struct SettingKey {
 };
 
 // The row of setting. Every Setting has one: the table is a switch without
-// a default, which the build refuses when it misses a value.
+// a default, so -Werror=switch refuses a build where it misses a value.
 SettingKey settingKey(Setting setting);
 QString settingName(Setting setting);
 

@@ -126,13 +126,7 @@ Read readValues(int descriptor, QMap<QString, QVariant>& values) {
     return read ? Read::DONE : Read::FAILED;
 }
 
-Read readValues(const QString& path, QMap<QString, QVariant>& values) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return Read::FAILED;
-    const Read read = readValues(descriptor, values);
-    ::close(descriptor);
-    return read;
-}
+QString notReadThroughQSettings() { return QStringLiteral("the file could not be read through QSettings"); }
 
 // A value as QSettings reads back what the writer wrote of it.
 QVariant readBackForm(const QVariant& value) {
@@ -267,14 +261,16 @@ bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, 
     if (!lock.take(reason)) return false;
     removeEarlierDrafts(path);
     // What is in the file now: another program may have saved since this
-    // one read it.
-    const vesk::StateFileContents current = vesk::readStateFile(path);
+    // one read it. Its text and its values come from one open of it.
+    const vesk::OpenStateFile file(path);
+    const vesk::StateFileContents current = file.readAll();
     switch (current.status) {
     case vesk::StateFileStatus::Missing:
     case vesk::StateFileStatus::Read: break;
     case vesk::StateFileStatus::NotRegular:
     case vesk::StateFileStatus::Unreadable:
-    default: reason = current.errorString; return false;
+        reason = current.errorString;
+        return false;
     }
     // The written file first, so that a save where no descriptor has a name
     // says so of the file it could not check; then what it is held against,
@@ -288,8 +284,8 @@ bool writeSettings(const QString& path, const QMap<QString, QVariant>& changes, 
         case Read::FAILED: return QStringLiteral("the written file could not be read back");
         }
         QMap<QString, QVariant> before;
-        if (current.status == vesk::StateFileStatus::Read && readValues(path, before) != Read::DONE) {
-            return QStringLiteral("the file could not be read through QSettings");
+        if (current.status == vesk::StateFileStatus::Read && readValues(file.descriptor(), before) != Read::DONE) {
+            return notReadThroughQSettings();
         }
         const QString key = firstKeyNotReadBack(before, changes, after);
         if (key.isEmpty()) return QString();
@@ -312,21 +308,38 @@ QString settingsFilePath() {
 }
 
 SettingsFile::SettingsFile(const QString& path) : path_(path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return;
-    if (!info.isFile()) {
+    const vesk::OpenStateFile file(path);
+    QString reason;
+    switch (file.status()) {
+    case vesk::StateFileStatus::Missing:
+        return;
+    case vesk::StateFileStatus::NotRegular:
         problem_ = QStringLiteral("Settings file \"%1\" is not a regular file, starting with the default settings "
                                   "and leaving it unchanged")
                        .arg(path);
         return;
+    case vesk::StateFileStatus::Unreadable:
+        reason = file.errorString();
+        break;
+    case vesk::StateFileStatus::Read:
+        switch (readValues(file.descriptor(), values_)) {
+        case Read::DONE:
+            return;
+        case Read::NO_DESCRIPTOR_NAMES:
+            // Without /proc the path is the only name QSettings can read.
+            if (readValuesThrough(path, values_)) return;
+            break;
+        case Read::FAILED:
+            break;
+        }
+        reason = notReadThroughQSettings();
+        break;
     }
-    // By its path, which needs no /proc: no earlier read of the run has
-    // used the name, so QSettings has nothing of it cached.
-    if (!readValuesThrough(path, values_)) {
-        problem_ = QStringLiteral("Settings file \"%1\" cannot be read, starting with the default settings and "
-                                  "leaving it unchanged")
-                       .arg(path);
-    }
+    values_.clear();
+    problem_ = QStringLiteral(
+                   "Settings file \"%1\" cannot be read, starting with the default settings and leaving "
+                   "it unchanged - %2")
+                   .arg(path, reason);
 }
 
 SettingsFile::~SettingsFile() { save(); }

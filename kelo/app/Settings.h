@@ -28,26 +28,35 @@ QString settingsFilePath();
 // only by save(). A run holds one object for it, which start-up makes and
 // hands to whoever reads or stores a setting.
 //
-// The file is read by its path when the object is made: the run's first read
-// of that name, so QSettings has nothing of it cached.
+// Every read opens the file once, without blocking (vesk::OpenStateFile),
+// and reads from that descriptor: QSettings reads the values through the
+// /proc/self/fd name of a copy of it under which QSettings has nothing of
+// this file cached, so a second object of a path reads the file as it is
+// now, whatever an earlier one read or saved. Only where descriptor names do
+// not lead to the file (no /proc mounted) is the file read at the start by
+// its path, the one name left; QSettings may then answer from what it read
+// of that path earlier in the run, and a FIFO put in the file's place between
+// the open and that read would block it.
 //
 // save() puts either the complete new file in place or leaves the old one as
 // it was (never a file cut short by a full disk, as Qt's own writer can leave
 // it), and writes nothing outside the file's own folder. Under a lock beside
 // the file, which another program saving the same file takes too, it reads
-// the file as it is now, writes the values set since the last save and keeps
-// every other line byte for byte (iniTextWithChanges) into a temporary file
-// beside it, and replaces the file with it only when QSettings reads the
-// temporary file back as it should (firstKeyNotReadBack). Both reads of a
-// save go through /proc/self/fd, the one name a file without a name has;
-// where that does not lead to the file (no /proc mounted), no save can
-// check what it wrote, and each fails. A file it creates is readable by its
-// owner alone; an existing file keeps its mode.
+// the file as it is now, from one open of it, writes the values set since
+// the last save and keeps every other line byte for byte (iniTextWithChanges)
+// into a temporary file beside it, and replaces the file with it only when
+// QSettings reads the temporary file back as it should (firstKeyNotReadBack).
+// Both reads of a save go through /proc/self/fd, the one name a file without
+// a name has; where that does not lead to the file, no save can check what
+// it wrote, and each fails. A file it creates is readable by its owner
+// alone; an existing file keeps its mode.
 //
-// A path that is not a regular file (a FIFO, which would block the read for
-// ever, a folder, a device) is not opened, and one that cannot be read is not
-// replaced: the values then start empty, so every default applies, and the
-// file is left alone for the whole run.
+// A missing file (or folder) gives every default, and the first save makes
+// it. A path that is not a regular file (a FIFO, a folder, a device) is not
+// read, and one that cannot be read (no permission, a link whose target
+// cannot be reached, one larger than vesk::maximumStateFileSize) is not
+// replaced: the values then start empty, so every default applies, problem()
+// says why, and the file is left alone for the whole run.
 class SettingsFile {
 public:
     explicit SettingsFile(const QString& path);
@@ -78,8 +87,8 @@ public:
     // reason, and the values stay to be saved again.
     bool save();
 
-    // Why the file was not used (not a regular file, unreadable); empty when
-    // it was read or does not exist yet.
+    // Why the file was not used (not a regular file, unreadable, with the
+    // system's reason); empty when it was read or does not exist yet.
     const QString& problem() const { return problem_; }
 
 private:

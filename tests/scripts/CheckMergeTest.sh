@@ -3,13 +3,15 @@
 # test's own: one that settles a conflict by taking one side's file whole,
 # one that takes a cleanly merged file from one side, and one that keeps
 # both sides. The first two must be named with the lines they lost, in
-# progress and once committed; the third must pass.
+# progress and once committed; the third must pass, except in a shallow
+# clone where git cannot redo it, which must not pass.
 set -euo pipefail
 
 check_merge=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-merge
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+mkdir "$work/repository"
+cd "$work/repository"
 
 export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@localhost
@@ -70,4 +72,18 @@ git commit -q --no-edit
 expect "both sides kept, committed" 0 "every line that git merged cleanly is in the result" HEAD
 
 expect "a commit that is no merge" 2 "is not a merge" HEAD^1
+
+# clones cut off below the committed merge, without the base of its sides
+# and without its sides: git cannot redo the merge, and the check says so
+# instead of passing
+for depth in 2 1; do
+    rm -rf "$work/shallow"
+    git clone -q --depth "$depth" --branch ours "file://$work/repository" "$work/shallow"
+    cd "$work/shallow"
+    case $depth in
+    2) expect "a shallow clone without the base" 2 "git could not redo the merge" HEAD ;;
+    1) expect "a shallow clone without the merge's sides" 2 "has no parent here" HEAD ;;
+    esac
+    cd "$work/repository"
+done
 [ "$failures" -eq 0 ]

@@ -158,26 +158,104 @@ TEST_F(SettingsTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
     EXPECT_EQ(folderEntries(), QStringList{settingsName});
 }
 
-// The tests may run as root, who reads anything, so the child gives up its
-// privileges first.
-TEST_F(SettingsTest, AFileThatCannotBeReadIsNotReplaced) {
-    const QByteArray old = userSettings();
-    ASSERT_TRUE(test::writeFileContents(path, old));
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                         QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                         QFileDevice::WriteOther | QFileDevice::ExeOther));
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner | QFileDevice::WriteOther));
-    EXPECT_TRUE(test::inChildProcess([&] {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+// A FIFO put in the file's place after the start, found when the save opens
+// the name: the save refuses it, says why, and nothing replaces the FIFO.
+TEST_F(SettingsTest, AFifoInTheFilesPlaceWhenASaveOpensItIsNotReplaced) {
+    ASSERT_TRUE(test::writeFileContents(path, userSettings()));
+    ASSERT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(30), [&] {
+        test::LogCapture log;
         SettingsFile settings(path);
+        if (!settings.problem().isEmpty() || !QFile::remove(path) || !test::makeFifo(path)) return false;
         settings.setValue(Setting::LANGUAGE, QStringLiteral("ja"));
-        return !settings.save() && settings.problem() == QStringLiteral("Settings file \"%1\" cannot be read, starting "
-                                                                        "with the default settings and leaving it "
-                                                                        "unchanged")
-                                                             .arg(path);
+        return !settings.save() &&
+               log.texts() == QStringList{QStringLiteral("Settings file \"%1\" could not be saved, left unchanged - "
+                                                         "Not a regular file")
+                                              .arg(path)};
     }));
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(test::fileContents(path), old);
+    EXPECT_TRUE(QFileInfo(path).exists());
+    EXPECT_FALSE(QFileInfo(path).isFile());
+    EXPECT_EQ(folderEntries(), (QStringList{settingsName, lockName}));
+}
+
+// A file that is there but cannot be opened is not taken for a missing one:
+// the start says why, with the system's reason, and no save replaces it or
+// what the link leads to. The reads run with an ordinary user's permission
+// checks, also as root.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNotReplacedAndTheStartSaysWhy) {
+    const QByteArray old = userSettings();
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    const QString cannotBeRead = QStringLiteral(
+        "Settings file \"%1\" cannot be read, starting with the default "
+        "settings and leaving it unchanged - %2");
+    const struct {
+        const char* what;
+        std::function<bool()> makePath;
+        QString reason;
+    } cases[] = {
+        {"a file that may not be read",
+         [&] { return test::writeFileContents(path, old) && QFile::setPermissions(path, QFileDevice::WriteOwner); },
+         QStringLiteral("Permission denied")},
+        {"a link into a folder that may not be searched",
+         [&] {
+             return QDir(folder.path()).mkdir(QStringLiteral("locked")) &&
+                    test::writeFileContents(locked + QStringLiteral("/settings.ini"), old) &&
+                    QFile::setPermissions(locked, QFileDevice::Permissions()) &&
+                    QFile::link(locked + QStringLiteral("/settings.ini"), path);
+         },
+         QStringLiteral("Permission denied")},
+        {"a link to nothing", [&] { return QFile::link(folder.filePath(QStringLiteral("nothing")), path); },
+         QStringLiteral("Link to nothing")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.makePath());
+        const QStringList entries = folderEntries();
+        EXPECT_TRUE(test::inChildProcess([&] {
+            const test::ScopedPermissionChecks checks;
+            test::LogCapture log;
+            SettingsFile settings(path);
+            const bool empty = !settings.contains(QStringLiteral("language"));
+            settings.setValue(Setting::LANGUAGE, QStringLiteral("ja"));
+            return checks.active() && empty && !settings.save() && log.texts().isEmpty() &&
+                   settings.problem() == cannotBeRead.arg(path, c.reason);
+        }));
+        EXPECT_EQ(folderEntries(), entries);
+        ASSERT_TRUE(QFile::setPermissions(QFileInfo(path).isSymLink() ? locked : path,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(path).exists()) {
+            EXPECT_EQ(test::fileContents(path), old);
+        }
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
+// A file too large to be read whole (here past the largest QByteArray, where
+// QSettings finds no key and reports no error) is not taken for an empty
+// one: the start says it cannot be read, and no save replaces it with a file
+// of the program's few keys. The file is sparse: it takes next to no space.
+TEST_F(SettingsTest, AFileTooLargeToBeReadWholeIsNotReplaced) {
+    const qint64 size = 2147483623;
+    ASSERT_TRUE(test::writeFileContents(path, userSettings()));
+    QFile file(path);
+    if (!file.resize(size)) GTEST_SKIP() << "the file system cannot make a sparse file of " << size << " bytes";
+    const QDateTime modified = QFileInfo(path).lastModified();
+    {
+        test::LogCapture log;
+        SettingsFile settings(path);
+        EXPECT_EQ(settings.problem(), QStringLiteral("Settings file \"%1\" cannot be read, starting with the default "
+                                                     "settings and leaving it unchanged - Larger than 67108864 bytes")
+                                          .arg(path));
+        EXPECT_FALSE(settings.contains(QStringLiteral("keys/block_key/first/OSL2CPM1")));
+        settings.setValue(Setting::CLEAN_SHUTDOWN, false);
+        EXPECT_FALSE(settings.save());
+        EXPECT_TRUE(log.texts().isEmpty());
+    }
+    const QFileInfo after(path);
+    EXPECT_EQ(after.size(), size);
+    EXPECT_EQ(after.lastModified(), modified);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(userSettings().size()), userSettings());
+    EXPECT_EQ(folderEntries(), QStringList{settingsName});
 }
 
 // The values the program writes (the log slot and its path, the language,
@@ -464,6 +542,56 @@ TEST_F(SettingsTest, SavesInQuickSuccessionEachReadBackWhatTheyWrote) {
     }
     EXPECT_EQ(test::storedSetting(path, QStringLiteral("log_file_number")).toInt(), 59);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// Two objects of one path in a row, as the tests and two programs make
+// them: the second reads what the first saved, also where the first wrote a
+// file of the same size within the same millisecond as the one it read,
+// which QSettings would take for the file it read before under that name.
+TEST_F(SettingsTest, ASecondObjectOfAPathReadsTheFileAsItIsNow) {
+    for (int round = 0; round < 200; ++round) {
+        const QString language = QLatin1String(round % 2 == 0 ? "de" : "ja");
+        {
+            SettingsFile first(path);
+            first.setValue(Setting::LANGUAGE, language);
+            ASSERT_TRUE(first.save()) << round;
+        }
+        const SettingsFile second(path);
+        ASSERT_EQ(second.value(Setting::LANGUAGE).toString(), language) << round;
+    }
+}
+
+// A FIFO and the settings file take each other's place as fast as renames
+// go while the program starts and saves over and over. Every start and every
+// save opens the name once and looks at what it opened, so each reads the
+// file or refuses the FIFO, and none waits on it for ever. The watchdog ends
+// the child should one block.
+TEST_F(SettingsTest, AFifoSwappedInAtAnyMomentBlocksNeitherAStartNorASave) {
+    const QString notRegular = QStringLiteral(
+                                   "Settings file \"%1\" is not a regular file, starting with the "
+                                   "default settings and leaving it unchanged")
+                                   .arg(path);
+    const QString saveRefused =
+        QStringLiteral("Settings file \"%1\" could not be saved, left unchanged - Not a regular file").arg(path);
+    EXPECT_TRUE(test::inWatchedChildProcess(std::chrono::seconds(120), [&] {
+        test::LogCapture log;
+        const test::FifoSwapper swapper(path, "[General]\nlanguage=de\n");
+        int refusedAtStart = 0;
+        int saved = 0;
+        int refusedAtSave = 0;
+        for (int round = 0; round < 100000 && (refusedAtStart < 100 || saved < 100 || refusedAtSave < 10); ++round) {
+            SettingsFile settings(path);
+            if (!settings.problem().isEmpty()) {
+                if (settings.problem() != notRegular) return false;
+                ++refusedAtStart;
+                continue;
+            }
+            if (settings.value(Setting::LANGUAGE) != QStringLiteral("de")) return false;
+            settings.setValue(Setting::CLEAN_SHUTDOWN, round % 2 == 0);
+            ++(settings.save() ? saved : refusedAtSave);
+        }
+        return refusedAtStart >= 100 && saved >= 100 && refusedAtSave >= 10 && log.texts() == QStringList{saveRefused};
+    }));
 }
 
 // Lays an empty tmpfs over /proc in a mount namespace of this process's own,

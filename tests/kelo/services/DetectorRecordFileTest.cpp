@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
 #include <unistd.h>
 
 #include "fixtures/ChildProcess.h"
-#include "fixtures/LogCapture.h"
 #include "fixtures/Fifo.h"
+#include "fixtures/LogCapture.h"
+#include "vesk/StateFile.h"
 
 namespace kelo {
 namespace {
@@ -253,6 +255,23 @@ TEST_F(DetectorRecordFileTest, WriteLeavesAFileItCannotReadAsItWas) {
     }));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(contents(), oneRecord);
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("korvex2_index.json")});
+}
+
+// A record file too large to be read whole is unreadable, not empty: a
+// write would otherwise replace it with a file of the new record alone. The
+// file is sparse: it takes next to no space.
+TEST_F(DetectorRecordFileTest, WriteLeavesAFileTooLargeToBeReadAsItWas) {
+    store(oneRecord);
+    const qint64 size = vesk::maximumStateFileSize + 1;
+    QFile file(path);
+    if (!file.resize(size)) GTEST_SKIP() << "the file system cannot make a sparse file of " << size << " bytes";
+    test::LogCapture log;
+    writeDetectorRecord(path, QStringLiteral("B2"), QStringLiteral("7"), QStringLiteral("korvex700"));
+    EXPECT_EQ(log.texts(), QStringList{QStringLiteral("Record file \"%1\" cannot be read, left unchanged").arg(path)});
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(oneRecord.size()), oneRecord);
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("korvex2_index.json")});
 }
 
