@@ -126,6 +126,18 @@ Read readValues(int descriptor, QMap<QString, QVariant>& values) {
     return read ? Read::DONE : Read::FAILED;
 }
 
+// Every value of the settings file open at descriptor, as readValues reads
+// them; where descriptor names do not lead to the file, through its path,
+// the only name QSettings can then read.
+bool readOpenedFile(int descriptor, const QString& path, QMap<QString, QVariant>& values) {
+    switch (readValues(descriptor, values)) {
+    case Read::DONE: return true;
+    case Read::NO_DESCRIPTOR_NAMES: return readValuesThrough(path, values);
+    case Read::FAILED: return false;
+    }
+    return false;
+}
+
 QString notReadThroughQSettings() { return QStringLiteral("the file could not be read through QSettings"); }
 
 // A value as QSettings reads back what the writer wrote of it.
@@ -309,37 +321,23 @@ QString settingsFilePath() {
 
 SettingsFile::SettingsFile(const QString& path) : path_(path) {
     const vesk::OpenStateFile file(path);
-    QString reason;
+    const auto cannotBeRead = [&](const QString& reason) {
+        return QStringLiteral("Settings file \"%1\" cannot be read, starting with the default settings and leaving "
+                              "it unchanged - %2")
+            .arg(path, reason);
+    };
     switch (file.status()) {
-    case vesk::StateFileStatus::Missing:
-        return;
+    case vesk::StateFileStatus::Missing: return;
     case vesk::StateFileStatus::NotRegular:
         problem_ = QStringLiteral("Settings file \"%1\" is not a regular file, starting with the default settings "
                                   "and leaving it unchanged")
                        .arg(path);
         return;
-    case vesk::StateFileStatus::Unreadable:
-        reason = file.errorString();
-        break;
+    case vesk::StateFileStatus::Unreadable: problem_ = cannotBeRead(file.errorString()); return;
     case vesk::StateFileStatus::Read:
-        switch (readValues(file.descriptor(), values_)) {
-        case Read::DONE:
-            return;
-        case Read::NO_DESCRIPTOR_NAMES:
-            // Without /proc the path is the only name QSettings can read.
-            if (readValuesThrough(path, values_)) return;
-            break;
-        case Read::FAILED:
-            break;
-        }
-        reason = notReadThroughQSettings();
-        break;
+        if (!readOpenedFile(file.descriptor(), path, values_)) problem_ = cannotBeRead(notReadThroughQSettings());
+        return;
     }
-    values_.clear();
-    problem_ = QStringLiteral(
-                   "Settings file \"%1\" cannot be read, starting with the default settings and leaving "
-                   "it unchanged - %2")
-                   .arg(path, reason);
 }
 
 SettingsFile::~SettingsFile() { save(); }
