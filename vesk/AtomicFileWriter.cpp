@@ -4,12 +4,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "vesk/SystemErrorText.h"
 
 namespace vesk {
 
@@ -61,7 +62,7 @@ bool AtomicFileWriter::open() {
     const bool replacing = QFileInfo::exists(path_);
     if (!file_.open(QIODevice::WriteOnly)) return fail(Failure::Open);
     if (access_ == NewFileAccess::OWNER_ONLY && !replacing && ::fchmod(file_.handle(), S_IRUSR | S_IWUSR) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = systemErrorText(errno);
         fail(Failure::Open);
         errorString_ = reason;
         return false;

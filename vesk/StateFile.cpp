@@ -6,19 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "vesk/SystemErrorText.h"
 
 namespace vesk {
 
 namespace {
 
 constexpr int maximumBackups = 100;
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString tooLarge() { return QStringLiteral("Larger than %1 bytes").arg(maximumStateFileSize); }
 
@@ -60,13 +59,13 @@ OpenStateFile::OpenStateFile(const QString& path) {
             return;
         }
         status_ = StateFileStatus::Unreadable;
-        errorString_ = systemError(error);
+        errorString_ = systemErrorText(error);
         return;
     }
     struct stat file {};
     if (::fstat(descriptor, &file) != 0) {
         status_ = StateFileStatus::Unreadable;
-        errorString_ = systemError(errno);
+        errorString_ = systemErrorText(errno);
     } else if (!S_ISREG(file.st_mode)) {
         status_ = StateFileStatus::NotRegular;
         errorString_ = QStringLiteral("Not a regular file");
@@ -100,7 +99,7 @@ StateFileContents OpenStateFile::readAll() const {
             bytes.resize(static_cast<int>(offset));
             continue;
         }
-        if (count < 0) return {StateFileStatus::Unreadable, {}, systemError(errno)};
+        if (count < 0) return {StateFileStatus::Unreadable, {}, systemErrorText(errno)};
         bytes.resize(static_cast<int>(offset + count));
         if (bytes.size() > maximumStateFileSize) return {StateFileStatus::Unreadable, {}, tooLarge()};
         if (count == 0) return {StateFileStatus::Read, bytes, {}};

@@ -7,7 +7,6 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "kelo/catalogue/FirmwareCatalog.h"
 #include "kelo/catalogue/FirmwareFileParser.h"
 #include "kelo/core/GlobalRegistry.h"
+#include "vesk/SystemErrorText.h"
 
 namespace kelo {
 
@@ -43,8 +43,6 @@ std::vector<std::unique_ptr<IFirmwareCatalogFile>> parseWith(const FirmwareFileP
     return {};
 }
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 void reportNoFirmware(const QString& path, const QString& reason) {
     qInfo().noquote() << "No firmware found in" << path << "-" << reason;
 }
@@ -55,7 +53,7 @@ std::optional<QString> unreadableReason(const QString& path) {
     // the resource system has no system reasons to give
     if (!path.startsWith(QLatin1Char(':'))) {
         struct stat status {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0) return systemText(errno);
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0) return vesk::systemErrorText(errno);
     }
     if (!QFileInfo(path).isFile()) return QStringLiteral("not a regular file");
     QFile file(path);
@@ -80,7 +78,7 @@ void reportUnlistedEntries(const QString& folder) {
     DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
     if (directory == nullptr) {
         // a folder that does not exist holds nothing to report
-        if (errno != ENOENT) reportNoFirmware(folder, systemText(errno));
+        if (errno != ENOENT) reportNoFirmware(folder, vesk::systemErrorText(errno));
         return;
     }
     while (const dirent* entry = ::readdir(directory)) {

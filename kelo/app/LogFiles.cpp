@@ -12,13 +12,13 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "kelo/app/Settings.h"
+#include "vesk/SystemErrorText.h"
 
 namespace kelo {
 
@@ -93,7 +93,7 @@ QString notRegularText(const QString& path) {
 // limit, an I/O error): the lines go on to standard output only.
 QString notWritableText(const QString& path, int error) {
     return QStringLiteral("Log file \"%1\" cannot be written - %2, logging to standard output only")
-        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        .arg(path, vesk::systemErrorText(error));
 }
 
 // Opens this run's slot, truncated. A slot that is not a regular file is never
@@ -108,7 +108,7 @@ QString openLogFile(LogFile& file, const QString& path, const QDir& dataDirector
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return QStringLiteral("Cannot write a log file in \"%1\" - %2, logging to standard output only")
-            .arg(dataDirectory.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+            .arg(dataDirectory.absolutePath(), vesk::systemErrorText(errno));
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +30,7 @@
 #include "kelo/core/TimeBase.h"
 #include "vesk/AtomicFileWriter.h"
 #include "vesk/StateFile.h"
+#include "vesk/SystemErrorText.h"
 
 namespace kelo {
 
@@ -168,7 +168,7 @@ bool readsAs(const QVariant& read, const QVariant& expected) {
 constexpr int lockWaitMs = 5000;
 constexpr int lockPollMs = 10;
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() { return vesk::systemErrorText(errno); }
 
 // The lock that every save of one settings file takes around its read,
 // change and replace: flock() on "<file>.lock" beside it, so that two
